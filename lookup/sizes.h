@@ -1,0 +1,22 @@
+// Every size limit velkin applies to text. Each one is observable in the
+// output, so they live here, together, and nowhere else.
+#pragma once
+
+#include <cstddef>
+
+// A line of the legacy file is read in pieces of at most this many characters;
+// each piece is matched as a line of its own.
+constexpr std::size_t kLinePieceChars = 767;
+// "[" + section + "]" is formed in a field of this many bytes (terminator included).
+constexpr std::size_t kSectionHeaderBytes = 29;
+// The integer lookup considers at most this many characters of a value.
+constexpr std::size_t kIntegerFieldChars = 15;
+// Misc:LevelFiles keeps at most this many characters.
+constexpr std::size_t kLevelFilesChars = 255;
+// A path chosen interactively holds at most this many characters.
+constexpr std::size_t kChosenPathChars = 255;
+// The configuration's base name keeps at most this many characters.
+constexpr std::size_t kBaseNameChars = 31;
+// The arena's map name keeps at most this many characters.
+constexpr std::size_t kMapNameChars = 15;
+

@@ -1,0 +1,3 @@
+#include "run/chooser.h"
+
+int ask_config_path(char*, const char*) { return 0; }
