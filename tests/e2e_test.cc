@@ -305,4 +305,49 @@ TEST_F(EndToEnd, RefusesToOverwriteItsOwnInput) {
   }
 }
 
+struct UnusualCase {
+  const char* name;
+  std::string config;
+  std::string message;  // the map-name message
+  std::string map;
+  std::vector<std::string> modules;
+  std::string settings;
+};
+
+TEST_F(EndToEnd, UnusualInputsConvert) {
+  std::string junk;
+  for (unsigned seed = 7; junk.size() < 100000;) {
+    seed = seed * 1103515245u + 12345u;
+    junk += static_cast<char>(seed >> 16);
+  }
+  std::string filler = "[Filler]\r\n";
+  while (filler.size() < 50 * 1000 * 1000) filler += "SomeKey=some value of a setting\r\n";
+  const std::string generated = "generating map name from .cfg name.\n";
+  const std::string flags = "Flag:GameType = $FLAGGAME_BASIC\nFlag:FlagCount = ";
+  const UnusualCase cases[] = {
+      {"binary junk", junk, generated, "svs.lvl", {"points_kill"}, ""},
+      {"100,000-character line", "[Flag]\nMaxFlags=" + std::string(100000, '7') + "\n", generated,
+       "svs.lvl", {"points_kill", "points_flag"},
+       flags + "2147483647 - 2147483647\nFlag:SpawnRadius = 256\n\n"},
+      {"200,000 empty lines", std::string(200000, '\n') + "[Soccer]\nBallCount=1\n", generated,
+       "svs.lvl", {"points_kill", "points_goal"}, "Soccer:SpawnRadius = 256\n\n"},
+      {"5,000 digits", "[Prize]\nMinimumVirtual=-" + std::string(5000, '9') + "\n[Soccer]\nBallCount=3",
+       generated, "svs.lvl", {"points_kill", "points_goal"},
+       "Soccer:SpawnRadius = -2147483648\n\n"},
+      {"bytes above 0x7F", "[Notes]\nMapName=\xe9t\xe9\xff\n",
+       "using Notes:Mapname as map name (\xe9t\xe9\xff.lvl).\n", "\xe9t\xe9\xff.lvl", {"points_kill"},
+       ""},
+      {"NUL bytes", std::string("[Notes]\nMapName=ab\0cd\n[\0Flag]\nMaxFlags=1\n", 37),
+       "using Notes:Mapname as map name (ab.lvl).\n", "ab.lvl", {"points_kill"}, ""},
+      {"50 MB file", filler + "[Flag]\r\nMaxFlags=2\r\n", generated, "svs.lvl",
+       {"points_kill", "points_flag"}, flags + "2 - 2\nFlag:SpawnRadius = 256\n\n"},
+  };
+  for (const UnusualCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write("svs.cfg", c.config);
+    expect_converted(velkin({"svs.cfg"}), c.message,
+                     conf("svs.cfg", "svs.cfg", c.map, "", c.modules, c.settings));
+  }
+}
+
 }  // namespace
