@@ -337,7 +337,7 @@ TEST_F(EndToEnd, UnusualInputsConvert) {
       {"bytes above 0x7F", "[Notes]\nMapName=\xe9t\xe9\xff\n",
        "using Notes:Mapname as map name (\xe9t\xe9\xff.lvl).\n", "\xe9t\xe9\xff.lvl", {"points_kill"},
        ""},
-      {"NUL bytes", std::string("[Notes]\nMapName=ab\0cd\n[\0Flag]\nMaxFlags=1\n", 37),
+      {"NUL bytes", std::string("[Notes]\nMapName=ab\0cd\n[\0Flag]\nMaxFlags=1\n", 41),
        "using Notes:Mapname as map name (ab.lvl).\n", "ab.lvl", {"points_kill"}, ""},
       {"50 MB file", filler + "[Flag]\r\nMaxFlags=2\r\n", generated, "svs.lvl",
        {"points_kill", "points_flag"}, flags + "2 - 2\nFlag:SpawnRadius = 256\n\n"},
