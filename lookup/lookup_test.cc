@@ -69,7 +69,7 @@ TEST_F(LookupTest, TextLookups) {
       {"cut to capacity", "[A]\nK=" + long_value + "\n", "A", "K", 1, long_value.substr(0, 15)},
       {"Ctrl-Z ends input", "[A]\nJ=1\x1a\nK=2\n", "A", "K", 0, "unchanged"},
       {"Ctrl-Z cuts value", "[A]\nK=12\x1a" "3\n", "A", "K", 1, "12"},
-      {std::string("NUL cuts value").c_str(), std::string("[A]\nK=ab\0cd\n", 12), "A", "K", 1,
+      {"NUL cuts value", std::string("[A]\nK=ab\0cd\n", 12), "A", "K", 1,
        "ab"},
       {"NUL in key line", std::string("[A]\nK\0=1\nK=2\n", 13), "A", "K", 1, "unchanged"},
       {"NUL before key", std::string("[A]\n\0K=1\nK=2\n", 13), "A", "K", 1, "2"},

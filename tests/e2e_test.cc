@@ -2,6 +2,7 @@
 // status and arena.conf bytes with the expected texts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,17 @@ std::string conf(const std::string& path, const std::string& base, const std::st
   return text + "\n\n" + settings + "; changed settings:\n\n";
 }
 
+// Runs the built velkin; under valgrind when VELKIN_VALGRIND is set, so that
+// the same cases check for memory errors and leaks.
+ProgramResult run_velkin(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& directory) {
+  if (!std::getenv("VELKIN_VALGRIND")) return run_program(VELKIN_PROGRAM, arguments, directory);
+  std::vector<std::string> wrapped = {"-q", "--error-exitcode=99", "--leak-check=full",
+                                      "--errors-for-leak-kinds=all", VELKIN_PROGRAM};
+  wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+  return run_program("/usr/bin/valgrind", wrapped, directory);
+}
+
 struct Outcome {
   int status;
   std::string out;  // with CR LF folded
@@ -58,7 +70,7 @@ struct Outcome {
 class EndToEnd : public testing::Test {
  protected:
   Outcome velkin(const std::vector<std::string>& arguments) {
-    ProgramResult result = run_program(VELKIN_PROGRAM, arguments, dir_.path());
+    ProgramResult result = run_velkin(arguments, dir_.path());
     return {result.status, fold_crlf(result.out), result.err, dir_.read("arena.conf", kMissing)};
   }
   void expect_converted(const Outcome& run, const std::string& messages, const std::string& expected) {
@@ -180,7 +192,7 @@ TEST_F(EndToEnd, MapNameAndBaseName) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     dir.write(c.file_name, c.config);
-    ProgramResult result = run_program(VELKIN_PROGRAM, c.arguments, dir.path());
+    ProgramResult result = run_velkin(c.arguments, dir.path());
     EXPECT_EQ(fold_crlf(result.out), kBanner + c.message);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(dir.read("arena.conf"),

@@ -1,0 +1,64 @@
+// Fuzzes a whole conversion in a private directory: the input is the path
+// argument, NUL, the map-name argument (left out when there is no second NUL),
+// NUL, then the configuration's bytes.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "run/driver.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void enter_private_directory() {
+  static bool entered = false;
+  if (entered) return;
+  char directory[] = "/tmp/velkin-fuzz-XXXXXX";
+  check(mkdtemp(directory) != nullptr && chdir(directory) == 0);
+  check(std::freopen("/dev/null", "w", stdout) != nullptr);
+  entered = true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  enter_private_directory();
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::size_t path_end = bytes.find('\0');
+  std::string path = bytes.substr(0, path_end).substr(0, 40);
+  for (char& c : path) c = c == '/' ? '_' : c;
+  if (path.empty() || path == "." || path == "..") path = "svs.cfg";
+  std::string map;
+  bool has_map = false;
+  std::string config;
+  if (path_end != std::string::npos) {
+    std::size_t map_end = bytes.find('\0', path_end + 1);
+    has_map = map_end != std::string::npos;
+    if (has_map) map = bytes.substr(path_end + 1, map_end - path_end - 1);
+    config = bytes.substr(has_map ? map_end + 1 : path_end + 1);
+  }
+  std::ofstream(path, std::ios::binary) << config;
+
+  char* argv[] = {const_cast<char*>("velkin"), path.data(), map.data(), nullptr};
+  int status = run_conversion(has_map ? 3 : 2, argv);
+  check(status == 0 || status == 1);
+
+  bool made = false;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    std::string name = entry.path().filename().string();
+    check(name == path || name == "arena.conf");  // no temporary file left behind
+    made = made || name == "arena.conf";
+  }
+  check(status != 0 || made);
+  std::filesystem::remove("arena.conf");
+  std::filesystem::remove(path);
+  return 0;
+}
