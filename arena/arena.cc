@@ -41,9 +41,7 @@ bool both_set(std::FILE* input, const char* section) {
          find_setting_int(input, section, "RewardPoints", 0) != 0;
 }
 
-void attach(std::FILE* output, const char* module) {
-  std::fprintf(output, " \\\n\t%s", module);
-}
+void attach(std::FILE* output, const char* module) { std::fprintf(output, " \\\n\t%s", module); }
 
 // Writes the whole file; the module conditions are looked up as their turn comes.
 void write_body(std::FILE* input, std::FILE* output, const ConversionNames& names, int flag_mode,
@@ -60,7 +58,8 @@ void write_body(std::FILE* input, std::FILE* output, const ConversionNames& name
   if (find_setting_int(input, "Misc", "SaveSpawnScore", 1) != 0) attach(output, "points_kill");
   if (max_flags != 0) attach(output, "points_flag");
   if (ball_count != 0) attach(output, "points_goal");
-  if (both_set(input, "Periodic") || both_set(input, "Territory")) attach(output, "points_periodic");
+  if (both_set(input, "Periodic") || both_set(input, "Territory"))
+    attach(output, "points_periodic");
   if (flag_mode == 1) attach(output, "fg_wz");
   if (flag_mode == 2) attach(output, "fg_turf");
   if (find_setting_int(input, "King", "ExpireTime", 0) != 0 &&

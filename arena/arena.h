@@ -9,9 +9,9 @@
 
 // The names a run settles before it writes.
 struct ConversionNames {
-  const char* config_path;                 // as given on the command line or chosen
-  char base_name[kBaseNameChars + 1];      // config_path after its last '\' or '/'
-  char map_name[kMapNameChars + 1];        // the arena's Map setting
+  const char* config_path;             // as given on the command line or chosen
+  char base_name[kBaseNameChars + 1];  // config_path after its last '\' or '/'
+  char map_name[kMapNameChars + 1];    // the arena's Map setting
 };
 
 enum class WriteResult { kWritten, kCannotCreate, kCannotWrite };

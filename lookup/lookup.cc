@@ -41,7 +41,8 @@ void fill(PieceReader& reader) {
       reader.end -= reader.begin;
       reader.begin = 0;
     }
-    std::size_t got = std::fread(reader.block + reader.end, 1, kBlockBytes - reader.end, reader.input);
+    std::size_t got =
+        std::fread(reader.block + reader.end, 1, kBlockBytes - reader.end, reader.input);
     if (got == 0) {
       reader.drained = true;  // end of input or a read error: both end the scan
       break;

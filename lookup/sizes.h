@@ -19,4 +19,3 @@ constexpr std::size_t kChosenPathChars = 255;
 constexpr std::size_t kBaseNameChars = 31;
 // The arena's map name keeps at most this many characters.
 constexpr std::size_t kMapNameChars = 15;
-

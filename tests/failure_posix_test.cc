@@ -2,7 +2,6 @@
 // be created, the input reached through a link. An earlier arena.conf must
 // come through each of them byte for byte, and no temporary file may remain.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -83,8 +82,8 @@ TEST(Failures, PipeIsRefusedWithoutWaiting) {
 TEST(Failures, CreatedWithThePermissionsOfAPlainFile) {
   TempDir dir;
   dir.write("svs.cfg", "");
-  ProgramResult result =
-      run_program("/bin/sh", {"-c", "umask 022 && exec \"$0\" svs.cfg", VELKIN_PROGRAM}, dir.path());
+  ProgramResult result = run_program(
+      "/bin/sh", {"-c", "umask 022 && exec \"$0\" svs.cfg", VELKIN_PROGRAM}, dir.path());
   EXPECT_EQ(result.status, 0);
   auto perms = std::filesystem::status(dir.path() / "arena.conf").permissions();
   EXPECT_EQ(perms, std::filesystem::perms(0644));
@@ -93,8 +92,8 @@ TEST(Failures, CreatedWithThePermissionsOfAPlainFile) {
 TEST(Failures, UnwritableStandardOutputFailsTheRun) {
   TempDir dir;
   dir.write("svs.cfg", "");
-  ProgramResult result = run_program(
-      "/bin/sh", {"-c", "exec \"$0\" svs.cfg >/dev/full", VELKIN_PROGRAM}, dir.path());
+  ProgramResult result =
+      run_program("/bin/sh", {"-c", "exec \"$0\" svs.cfg >/dev/full", VELKIN_PROGRAM}, dir.path());
   EXPECT_EQ(result.status, 1);
 }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 struct ProgramResult {
-  int status = -1;     // the exit status; -1 when it did not exit normally
-  std::string out;     // all it wrote to stdout, as bytes
-  std::string err;     // all it wrote to stderr, as bytes
+  int status = -1;  // the exit status; -1 when it did not exit normally
+  std::string out;  // all it wrote to stdout, as bytes
+  std::string err;  // all it wrote to stderr, as bytes
 };
 
 // Runs `program` with `arguments` (argv[0] is `program` itself) in `directory`,

@@ -9,11 +9,11 @@
 
 namespace {
 
-const char* const kSections[] = {"Flag", "Prize",  "Soccer", "Misc", "Periodic",
-                                  "Territory", "King", "Notes", "",    "A\n"};
-const char* const kKeys[] = {"FlagMode",     "MaxFlags",   "RandomFlags", "MinimumVirtual",
-                             "BallCount",    "LevelFiles", "RewardDelay", "MapName",
-                             "",             "K\n"};
+const char* const kSections[] = {"Flag",      "Prize", "Soccer", "Misc", "Periodic",
+                                 "Territory", "King",  "Notes",  "",     "A\n"};
+const char* const kKeys[] = {"FlagMode",  "MaxFlags",   "RandomFlags", "MinimumVirtual",
+                             "BallCount", "LevelFiles", "RewardDelay", "MapName",
+                             "",          "K\n"};
 constexpr std::size_t kCount = sizeof kSections / sizeof kSections[0];
 
 void check(bool condition) {

@@ -1,0 +1,203 @@
+// The terminal chooser, driven through a pseudo-terminal that is the chooser's
+// controlling terminal, as an operator's console would be.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "run/chooser.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+constexpr char kFilter[] = "Config Files (*.cfg)\0*.cfg\0All Files (*.*)\0*.*\0";
+constexpr auto kPatience = std::chrono::seconds(20);
+
+// A child process on a new pseudo-terminal, read and typed at by the test.
+class Terminal {
+ public:
+  explicit Terminal(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    child_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (child_ == 0) _exit(body());
+  }
+  ~Terminal() {
+    if (child_ > 0) wait();
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads what the child shows until `text` has appeared; false at the deadline.
+  bool expect(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (screen_.find(text, seen_) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !read_some(static_cast<int>(left.count()))) return false;
+    }
+    seen_ = screen_.find(text, seen_) + text.size();
+    return true;
+  }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // The child's exit status, once it has ended.
+  int wait() {
+    while (read_some(100)) {
+    }
+    int status = 0;
+    if (child_ > 0 && waitpid(child_, &status, 0) == child_) child_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& screen() const { return screen_; }
+
+ private:
+  bool read_some(int timeout_ms) {
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, timeout_ms) <= 0) return false;
+    char bytes[4096];
+    ssize_t got = read(master_, bytes, sizeof bytes);
+    if (got <= 0) return false;
+    screen_.append(bytes, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  pid_t child_ = -1;
+  int master_ = -1;
+  std::string screen_;
+  std::size_t seen_ = 0;
+};
+
+// Runs the chooser in `directory` on a terminal; it shows its result on the
+// terminal too, as "result R [PATH]".
+std::function<int()> chooser_in(const std::filesystem::path& directory) {
+  return [directory] {
+    if (chdir(directory.c_str()) != 0) return 2;
+    char path[256] = {};
+    int result = ask_config_path(path, kFilter);
+    std::printf("result %d [%s]\n", result, path);
+    std::fflush(stdout);  // the child ends with _exit
+    return 0;
+  };
+}
+
+class ChooserTest : public testing::Test {
+ protected:
+  ChooserTest() {
+    dir_.write("b.cfg", "");
+    dir_.write("a.cfg", "");
+    dir_.write("notes.txt", "");
+    dir_.write("sub/c.cfg", "");
+    cwd_ = std::filesystem::canonical(dir_.path()).string();
+  }
+  TempDir dir_;
+  std::string cwd_;
+};
+
+TEST_F(ChooserTest, ListsTheFilterMatchesSorted) {
+  Terminal terminal(chooser_in(dir_.path()));
+  ASSERT_TRUE(terminal.expect("Config Files (*.cfg) in " + cwd_));
+  ASSERT_TRUE(terminal.expect("1) a.cfg"));
+  ASSERT_TRUE(terminal.expect("2) b.cfg"));
+  ASSERT_TRUE(terminal.expect("(empty line to cancel): "));
+  EXPECT_EQ(terminal.screen().find("notes.txt"), std::string::npos);
+  terminal.type("2\n");
+  EXPECT_TRUE(terminal.expect("result 1 [" + cwd_ + "/b.cfg]"));
+}
+
+struct Answers {
+  const char* name;
+  std::vector<std::string> typed;  // each after the next prompt
+  std::string result;
+};
+
+TEST_F(ChooserTest, Answers) {
+  const std::string long_name(300, 'x');
+  const Answers cases[] = {
+      {"relative path", {"sub/c.cfg\n"}, "result 1 [" + cwd_ + "/sub/c.cfg]"},
+      {"absolute path", {"/etc/x.cfg\n"}, "result 1 [/etc/x.cfg]"},
+      {"missing file", {"none.cfg\n"}, "result 1 [" + cwd_ + "/none.cfg]"},
+      {"number beyond the list", {"7\n"}, "result 1 [" + cwd_ + "/7]"},
+      {"pattern then number", {"sub/*.cfg\n", "1\n"}, "result 1 [" + cwd_ + "/sub/c.cfg]"},
+      {"pattern matching nothing", {"*.ini\n", "a.cfg\n"}, "result 1 [" + cwd_ + "/a.cfg]"},
+      {"empty line", {"\n"}, "result 0 []"},
+      {"end of input", {"\x04"}, "result 0 []"},
+      {"path too long", {long_name + "\n"}, "result -1 []"},
+  };
+  for (const Answers& c : cases) {
+    SCOPED_TRACE(c.name);
+    Terminal terminal(chooser_in(dir_.path()));
+    for (const std::string& keys : c.typed) {
+      ASSERT_TRUE(terminal.expect("(empty line to cancel): "));
+      terminal.type(keys);
+    }
+    EXPECT_TRUE(terminal.expect(c.result)) << terminal.screen();
+    EXPECT_EQ(terminal.wait(), 0);
+  }
+}
+
+TEST(Chooser, NoTerminalChoosesNothing) {
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();  // a new session has no controlling terminal
+    char path[256] = {};
+    _exit(ask_config_path(path, kFilter) == 0 && path[0] == '\0' ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// velkin with no arguments at a terminal: the chooser talks on the terminal,
+// stdout carries only the program's own messages.
+TEST_F(ChooserTest, ConvertsTheChosenFile) {
+  TempDir capture;
+  std::string out = (capture.path() / "out").string();
+  Terminal terminal([&] {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 1) < 0 || chdir(dir_.path().c_str()) != 0) return 2;
+    execl(VELKIN_PROGRAM, VELKIN_PROGRAM, static_cast<char*>(nullptr));
+    return 3;
+  });
+  ASSERT_TRUE(terminal.expect("(empty line to cancel): "));
+  terminal.type("1\n");
+  EXPECT_EQ(terminal.wait(), 0);
+  EXPECT_EQ(capture.read("out"),
+            "velkin v1.4\n"
+            "legacy server configuration to arena.conf converter\n"
+            "by the velkin developers, free to use and share\n"
+            "generating map name from .cfg name.\n");
+  std::string conf = dir_.read("arena.conf");
+  EXPECT_EQ(conf.substr(0, conf.find("[General]")),
+            "; put this file and " + cwd_ +
+                "/a.cfg in arenas/<arena name of your choice>\n\n"
+                "#include a.cfg\n\n");
+}
+
+TEST_F(ChooserTest, CancelShowsUsage) {
+  TempDir capture;
+  std::string out = (capture.path() / "out").string();
+  Terminal terminal([&] {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 1) < 0 || chdir(dir_.path().c_str()) != 0) return 2;
+    execl(VELKIN_PROGRAM, "velkin", static_cast<char*>(nullptr));
+    return 3;
+  });
+  ASSERT_TRUE(terminal.expect("(empty line to cancel): "));
+  terminal.type("\n");
+  EXPECT_EQ(terminal.wait(), 1);
+  std::string shown = capture.read("out");
+  EXPECT_EQ(shown.substr(shown.find("usage")),
+            "usage:   velkin <server.cfg> [<mapname.lvl>]\nexample: velkin svs.cfg alpha.lvl\n");
+  EXPECT_EQ(dir_.read("arena.conf"), "<missing>");
+}
+
+}  // namespace
