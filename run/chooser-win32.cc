@@ -1,6 +1,7 @@
 // The platform's open-file dialog.
-#include <commdlg.h>
 #include <windows.h>
+
+#include <commdlg.h>
 
 #include <cstring>
 
