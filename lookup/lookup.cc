@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "lookup/sizes.h"
@@ -25,11 +26,15 @@ struct Piece {
   bool newline;
 };
 
+// A window onto the input: block[begin, end) is at hand, and `line_start`
+// is the input offset of the line that the byte at `begin` belongs to.
 struct PieceReader {
   std::FILE* input;
   char block[kBlockBytes];
   std::size_t begin = 0;
   std::size_t end = 0;
+  std::uint64_t block_start = 0;  // input offset of block[0]
+  std::uint64_t line_start = 0;
   bool drained = false;  // nothing more will come from the file
 };
 
@@ -38,6 +43,7 @@ void fill(PieceReader& reader) {
   while (!reader.drained && reader.end - reader.begin < kPieceWindow) {
     if (reader.begin > 0) {
       std::memmove(reader.block, reader.block + reader.begin, reader.end - reader.begin);
+      reader.block_start += reader.begin;
       reader.end -= reader.begin;
       reader.begin = 0;
     }
@@ -56,9 +62,9 @@ void fill(PieceReader& reader) {
   }
 }
 
-// Cuts the next piece; false at the end of the input.
+// Cuts the piece that starts at `begin`; false at the end of the input.
 bool next_piece(PieceReader& reader, Piece& piece) {
-  fill(reader);
+  if (reader.end - reader.begin < kPieceWindow) fill(reader);
   const char* start = reader.block + reader.begin;
   std::size_t available = reader.end - reader.begin;
   if (available == 0) return false;
@@ -70,6 +76,7 @@ bool next_piece(PieceReader& reader, Piece& piece) {
     if (length < kLinePieceChars) {
       piece = {start, length, true};
       reader.begin += static_cast<std::size_t>(lf - start) + 1;
+      reader.line_start = reader.block_start + reader.begin;
       return true;
     }
   }
@@ -88,13 +95,46 @@ bool starts_with(const Piece& piece, const char* prefix, std::size_t prefix_leng
          std::memcmp(piece.text, prefix, piece.length) == 0 && prefix[piece.length] == '\n';
 }
 
-// Reads pieces until one begins with `prefix`.
+// Moves `begin` to the next byte equal to `first` (or to the end of what is at
+// hand), keeping `line_start` up to date. Pieces start at a line's start and
+// every kLinePieceChars characters into it, so only such a byte can begin a
+// matching piece; the long stretches between them are passed by memchr.
+void skip_to(PieceReader& reader, char first) {
+  std::size_t from = reader.begin + 1;
+  const void* found = std::memchr(reader.block + from, first, reader.end - from);
+  std::size_t stop =
+      found ? static_cast<std::size_t>(static_cast<const char*>(found) - reader.block) : reader.end;
+  for (std::size_t at = stop; at > reader.begin; --at) {
+    if (reader.block[at - 1] == '\n') {
+      reader.line_start = reader.block_start + at;
+      break;
+    }
+  }
+  reader.begin = stop;
+}
+
+// Reads on until a piece begins with `prefix`; `piece` is then that piece.
 bool find_piece(PieceReader& reader, const char* prefix, Piece& piece) {
   std::size_t prefix_length = std::strlen(prefix);
-  while (next_piece(reader, piece)) {
-    if (starts_with(piece, prefix, prefix_length)) return true;
+  if (prefix_length == 0 || prefix[0] == '\n') {
+    // Such a prefix can begin a piece whose first raw byte is the CR of a CR LF:
+    // look at every piece.
+    while (next_piece(reader, piece)) {
+      if (starts_with(piece, prefix, prefix_length)) return true;
+    }
+    return false;
   }
-  return false;
+  for (;;) {
+    if (reader.end - reader.begin < kPieceWindow) fill(reader);
+    if (reader.begin == reader.end) return false;
+    std::uint64_t offset_in_line = reader.block_start + reader.begin - reader.line_start;
+    if (offset_in_line % kLinePieceChars == 0 && reader.block[reader.begin] == prefix[0]) {
+      if (!next_piece(reader, piece)) return false;
+      if (starts_with(piece, prefix, prefix_length)) return true;
+    } else {
+      skip_to(reader, prefix[0]);
+    }
+  }
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ TEST_F(LookupTest, TextLookups) {
        "unchanged"},
       {"piece ends before LF", "[A]\n" + long_line + "\nK=6\n", "A", "K", 1, "6"},
       {"piece ends before CR LF", "[A]\n" + long_line + "\r\nK=6\r\n", "A", "K", 1, "6"},
+      {"key at the third piece", "[A]\n" + std::string(1534, 'y') + "K=8\n", "A", "K", 1, "8"},
+      {"key inside a long line", "[A]\n" + std::string(1000, 'y') + "K=8\nK=9\n", "A", "K", 1, "9"},
+      {"lone CR counts in a piece",
+       "[A]\n" + std::string(700, 'y') + "\r" + std::string(66, 'y') + "K=4\n", "A", "K", 1, "4"},
+      {"after a 767-character CR LF line", "[A]\n" + std::string(767, 'y') + "\r\nK=3\r\n", "A",
+       "K", 1, "3"},
       {"header split off a long line", std::string(767, ' ') + "[A]\nK=7\n", "A", "K", 1, "7"},
   };
   for (const TextCase& c : cases) {
