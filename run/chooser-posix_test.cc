@@ -88,6 +88,17 @@ std::function<int()> chooser_in(const std::filesystem::path& directory) {
   };
 }
 
+// Runs velkin with no arguments in `directory`, its stdout going to `out`.
+std::function<int()> velkin_in(const std::filesystem::path& directory,
+                               const std::filesystem::path& out) {
+  return [directory, out] {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 1) < 0 || chdir(directory.c_str()) != 0) return 2;
+    execl(VELKIN_PROGRAM, VELKIN_PROGRAM, static_cast<char*>(nullptr));
+    return 3;
+  };
+}
+
 class ChooserTest : public testing::Test {
  protected:
   ChooserTest() {
@@ -160,13 +171,7 @@ TEST(Chooser, NoTerminalChoosesNothing) {
 // stdout carries only the program's own messages.
 TEST_F(ChooserTest, ConvertsTheChosenFile) {
   TempDir capture;
-  std::string out = (capture.path() / "out").string();
-  Terminal terminal([&] {
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || dup2(fd, 1) < 0 || chdir(dir_.path().c_str()) != 0) return 2;
-    execl(VELKIN_PROGRAM, VELKIN_PROGRAM, static_cast<char*>(nullptr));
-    return 3;
-  });
+  Terminal terminal(velkin_in(dir_.path(), capture.path() / "out"));
   ASSERT_TRUE(terminal.expect("(empty line to cancel): "));
   terminal.type("1\n");
   EXPECT_EQ(terminal.wait(), 0);
@@ -184,19 +189,14 @@ TEST_F(ChooserTest, ConvertsTheChosenFile) {
 
 TEST_F(ChooserTest, CancelShowsUsage) {
   TempDir capture;
-  std::string out = (capture.path() / "out").string();
-  Terminal terminal([&] {
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || dup2(fd, 1) < 0 || chdir(dir_.path().c_str()) != 0) return 2;
-    execl(VELKIN_PROGRAM, "velkin", static_cast<char*>(nullptr));
-    return 3;
-  });
+  Terminal terminal(velkin_in(dir_.path(), capture.path() / "out"));
   ASSERT_TRUE(terminal.expect("(empty line to cancel): "));
   terminal.type("\n");
   EXPECT_EQ(terminal.wait(), 1);
   std::string shown = capture.read("out");
-  EXPECT_EQ(shown.substr(shown.find("usage")),
-            "usage:   velkin <server.cfg> [<mapname.lvl>]\nexample: velkin svs.cfg alpha.lvl\n");
+  EXPECT_EQ(shown.substr(shown.find("usage")), "usage:   " + std::string(VELKIN_PROGRAM) +
+                                                   " <server.cfg> [<mapname.lvl>]\nexample: " +
+                                                   VELKIN_PROGRAM + " svs.cfg alpha.lvl\n");
   EXPECT_EQ(dir_.read("arena.conf"), "<missing>");
 }
 
