@@ -12,14 +12,13 @@
 
 namespace {
 
-constexpr const char kOutputName[] = "arena.conf";
 constexpr int kCreateAttempts = 100;
 
 // Creates a temporary file beside arena.conf that did not exist before, with
 // the permissions a plain creation gives, opened for writing in text mode.
 std::FILE* create_temporary(char (&name)[64]) {
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    std::snprintf(name, sizeof name, "%s.%ld.%d.tmp", kOutputName, static_cast<long>(getpid()),
+    std::snprintf(name, sizeof name, "%s.%ld.%d.tmp", kArenaConfName, static_cast<long>(getpid()),
                   attempt);
     int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) {
@@ -97,7 +96,7 @@ WriteResult write_arena_conf(std::FILE* input, const ConversionNames& names) {
   bool written = std::fflush(output) == 0 && !std::ferror(output);
   written = std::fclose(output) == 0 && written;
   std::error_code error;
-  if (written) std::filesystem::rename(temporary, kOutputName, error);
+  if (written) std::filesystem::rename(temporary, kArenaConfName, error);
   if (!written || error) {
     std::remove(temporary);
     return WriteResult::kCannotWrite;

@@ -7,6 +7,9 @@
 
 #include "lookup/sizes.h"
 
+// The file written, in the current directory.
+constexpr char kArenaConfName[] = "arena.conf";
+
 // The names a run settles before it writes.
 struct ConversionNames {
   const char* config_path;             // as given on the command line or chosen

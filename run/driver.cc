@@ -25,9 +25,10 @@ void copy_cut(char (&field)[size], const char* text) {
 }
 
 void settle_base_name(ConversionNames& names) {
-  const char* backslash = std::strrchr(names.config_path, '\\');
+  // Both separate directories: Windows takes either, and POSIX paths have only '/'.
+  const char* separator = std::strrchr(names.config_path, '\\');
   const char* slash = std::strrchr(names.config_path, '/');
-  const char* separator = backslash > slash ? backslash : slash;
+  if (!separator || (slash && slash > separator)) separator = slash;
   copy_cut(names.base_name, separator ? separator + 1 : names.config_path);
 }
 
@@ -96,7 +97,7 @@ int run_conversion(int argc, char** argv) {
     std::printf("cannot open %s.\n", names.config_path);
     return 1;
   }
-  if (is_same_file(input, "arena.conf")) {
+  if (is_same_file(input, kArenaConfName)) {
     std::printf("cannot write arena.conf over its own input %s.\n", names.config_path);
     std::fclose(input);
     return 1;
