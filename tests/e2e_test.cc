@@ -377,7 +377,12 @@ TEST_F(EndToEnd, ReplacesAnEarlierArenaConf) {
 
 TEST_F(EndToEnd, InputThatCannotBeOpened) {
   dir_.write("folder.cfg/inside", "");
-  for (std::string path : {"missing.cfg", "folder.cfg", ""}) {
+#ifdef _WIN32
+  const char* device = "NUL";
+#else
+  const char* device = "/dev/null";
+#endif
+  for (std::string path : {"missing.cfg", "folder.cfg", "", device}) {
     SCOPED_TRACE(path);
     Outcome run = velkin({path});
     expect_failed(run, "cannot open " + path + ".\n");
