@@ -4,19 +4,25 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
-#include "lookup/sizes.h"
+#include "common/messages.h"
+#include "common/sizes.h"
+#include "lookup/line_ends.h"
 
 namespace {
 
 // The file is read as Windows text mode reads it, on every platform, so that
 // one file gives one result everywhere: a Ctrl-Z byte ends the input, a CR LF
 // pair reads as one LF, a lone CR stays. Lines are then cut into pieces the
-// way fgets with a 768-byte buffer cuts them.
+// way fgets with a 768-byte buffer cuts them. The raw bytes are never copied
+// into that form: a piece starts at the same raw offset either way.
 constexpr char kEndOfText = 0x1A;
-constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";  // UTF-8's, at the very start only
 // Raw bytes that must be at hand to cut one piece: the piece, then a CR and an LF.
 constexpr std::size_t kPieceWindow = kLinePieceChars + 2;
+constexpr std::size_t kNoChunk = SIZE_MAX;
 
 // One piece of a line: `length` characters at `text`, then the line feed when
 // `newline` is set. The text is not NUL-terminated and may hold NULs.
@@ -26,33 +32,35 @@ struct Piece {
   bool newline;
 };
 
-// A window onto the input: block[begin, end) is at hand, and `line_start`
-// is the input offset of the line that the byte at `begin` belongs to.
-struct PieceReader {
+// A window onto the input: block[begin, end) is at hand, and `begin` is
+// always where a piece starts. The bytes after `end` are readable (the block
+// has a chunk's worth of room beyond its size) but mean nothing.
+struct Reader {
   std::FILE* input;
-  char block[kBlockBytes];
   std::size_t begin = 0;
   std::size_t end = 0;
-  std::uint64_t block_start = 0;  // input offset of block[0]
-  std::uint64_t line_start = 0;
   bool drained = false;  // nothing more will come from the file
+  bool failed = false;   // a read error ended the input
+  // The line-end mask of one chunk of the block, kept for the next piece.
+  std::size_t mask_chunk = kNoChunk;
+  std::uint64_t mask = 0;
+  alignas(kLineEndChunkBytes) char block[kReadBlockBytes + kLineEndChunkBytes];
 };
 
-// Tops up the block until a whole piece window is at hand or the input is done.
-void fill(PieceReader& reader) {
-  while (!reader.drained && reader.end - reader.begin < kPieceWindow) {
-    if (reader.begin > 0) {
-      std::memmove(reader.block, reader.block + reader.begin, reader.end - reader.begin);
-      reader.block_start += reader.begin;
-      reader.end -= reader.begin;
-      reader.begin = 0;
-    }
+// Moves what is left to the front of the block and reads on until a whole
+// piece window is at hand or the input is done.
+void fill(Reader& reader) {
+  if (reader.begin > 0) {
+    std::memmove(reader.block, reader.block + reader.begin, reader.end - reader.begin);
+    reader.end -= reader.begin;
+    reader.begin = 0;
+  }
+  reader.mask_chunk = kNoChunk;
+  while (!reader.drained && reader.end < kPieceWindow) {
     std::size_t got =
-        std::fread(reader.block + reader.end, 1, kBlockBytes - reader.end, reader.input);
-    if (got == 0) {
-      reader.drained = true;  // end of input or a read error: both end the scan
-      break;
-    }
+        std::fread(reader.block + reader.end, 1, kReadBlockBytes - reader.end, reader.input);
+    if (std::ferror(reader.input)) reader.failed = reader.drained = true;
+    if (got == 0) reader.drained = true;
     const void* stop = std::memchr(reader.block + reader.end, kEndOfText, got);
     if (stop) {
       got = static_cast<std::size_t>(static_cast<const char*>(stop) - (reader.block + reader.end));
@@ -62,28 +70,43 @@ void fill(PieceReader& reader) {
   }
 }
 
+// The first line feed in block[from, limit), or `limit` when there is none.
+std::size_t find_line_end(Reader& reader, std::size_t from, std::size_t limit) {
+  std::size_t chunk = from / kLineEndChunkBytes;
+  if (chunk != reader.mask_chunk) {
+    reader.mask_chunk = chunk;
+    reader.mask = line_end_mask_vector(reader.block + chunk * kLineEndChunkBytes);
+  }
+  std::uint64_t mask = reader.mask & (~std::uint64_t{0} << (from % kLineEndChunkBytes));
+  while (mask == 0) {
+    if (++chunk * kLineEndChunkBytes >= limit) return limit;
+    reader.mask_chunk = chunk;
+    reader.mask = mask = line_end_mask_vector(reader.block + chunk * kLineEndChunkBytes);
+  }
+  std::size_t found = chunk * kLineEndChunkBytes + static_cast<std::size_t>(__builtin_ctzll(mask));
+  return found < limit ? found : limit;
+}
+
 // Cuts the piece that starts at `begin`; false at the end of the input.
-bool next_piece(PieceReader& reader, Piece& piece) {
-  if (reader.end - reader.begin < kPieceWindow) fill(reader);
-  const char* start = reader.block + reader.begin;
-  std::size_t available = reader.end - reader.begin;
-  if (available == 0) return false;
-  std::size_t window = available < kPieceWindow ? available : kPieceWindow;
-  const char* lf = static_cast<const char*>(std::memchr(start, '\n', window));
-  if (lf) {
-    std::size_t length = static_cast<std::size_t>(lf - start);
-    if (length > 0 && lf[-1] == '\r') --length;  // CR LF reads as LF
+bool next_piece(Reader& reader, Piece& piece) {
+  if (reader.end - reader.begin < kPieceWindow && !reader.drained) fill(reader);
+  std::size_t start = reader.begin;
+  if (start == reader.end) return false;
+  std::size_t window_end = reader.end - start < kPieceWindow ? reader.end : start + kPieceWindow;
+  std::size_t line_feed = find_line_end(reader, start, window_end);
+  if (line_feed < window_end) {
+    std::size_t length = line_feed - start;
+    if (length > 0 && reader.block[line_feed - 1] == '\r') --length;  // CR LF reads as LF
     if (length < kLinePieceChars) {
-      piece = {start, length, true};
-      reader.begin += static_cast<std::size_t>(lf - start) + 1;
-      reader.line_start = reader.block_start + reader.begin;
+      piece = {reader.block + start, length, true};
+      reader.begin = line_feed + 1;
       return true;
     }
   }
   // A long line, or the last line with no line feed.
-  std::size_t length = window < kLinePieceChars ? window : kLinePieceChars;
-  piece = {start, length, false};
-  reader.begin += length;
+  std::size_t length = window_end - start < kLinePieceChars ? window_end - start : kLinePieceChars;
+  piece = {reader.block + start, length, false};
+  reader.begin = start + length;
   return true;
 }
 
@@ -95,68 +118,49 @@ bool starts_with(const Piece& piece, const char* prefix, std::size_t prefix_leng
          std::memcmp(piece.text, prefix, piece.length) == 0 && prefix[piece.length] == '\n';
 }
 
-// Moves `begin` to the next byte equal to `first` (or to the end of what is at
-// hand), keeping `line_start` up to date. Pieces start at a line's start and
-// every kLinePieceChars characters into it, so only such a byte can begin a
-// matching piece; the long stretches between them are passed by memchr.
-void skip_to(PieceReader& reader, char first) {
-  std::size_t from = reader.begin + 1;
-  const void* found = std::memchr(reader.block + from, first, reader.end - from);
-  std::size_t stop =
-      found ? static_cast<std::size_t>(static_cast<const char*>(found) - reader.block) : reader.end;
-  for (std::size_t at = stop; at > reader.begin; --at) {
-    if (reader.block[at - 1] == '\n') {
-      reader.line_start = reader.block_start + at;
-      break;
-    }
+// The pairs of first two raw bytes with which a piece could begin one of the
+// texts being looked for. Nearly every piece fails this test, which costs one
+// load, so the scan spends its time finding line ends and little else.
+class FirstBytes {
+ public:
+  void clear() {
+    std::memset(bits_, 0, sizeof bits_);
+    any_ = false;
   }
-  reader.begin = stop;
-}
-
-// Reads on until a piece begins with `prefix`; `piece` is then that piece.
-bool find_piece(PieceReader& reader, const char* prefix, Piece& piece) {
-  std::size_t prefix_length = std::strlen(prefix);
-  if (prefix_length == 0 || prefix[0] == '\n') {
-    // Such a prefix can begin a piece whose first raw byte is the CR of a CR LF:
-    // look at every piece.
-    while (next_piece(reader, piece)) {
-      if (starts_with(piece, prefix, prefix_length)) return true;
-    }
-    return false;
-  }
-  for (;;) {
-    if (reader.end - reader.begin < kPieceWindow) fill(reader);
-    if (reader.begin == reader.end) return false;
-    std::uint64_t offset_in_line = reader.block_start + reader.begin - reader.line_start;
-    if (offset_in_line % kLinePieceChars == 0 && reader.block[reader.begin] == prefix[0]) {
-      if (!next_piece(reader, piece)) return false;
-      if (starts_with(piece, prefix, prefix_length)) return true;
+  void add(const char* prefix, std::size_t length) {
+    auto first = static_cast<unsigned char>(prefix[0]);
+    if (length == 0 || first == '\n' || first == '\r') {
+      any_ = true;  // such a prefix can begin where a CR LF folds into an LF
+    } else if (length == 1 || prefix[1] == '\n' || prefix[1] == '\r') {
+      for (unsigned second = 0; second < 256; ++second) set(first | second << 8);
     } else {
-      skip_to(reader, prefix[0]);
+      set(first | static_cast<unsigned>(static_cast<unsigned char>(prefix[1])) << 8);
     }
   }
-}
-
-}  // namespace
-
-int find_setting(std::FILE* input, const char* section, const char* key, char* destination,
-                 std::size_t capacity) {
-  if (!input || !section || !key || !destination) {
-    std::fputs("internal error: null pointer\n", stdout);
-    return 0;
+  bool may_begin(const char* raw) const {
+    unsigned pair = static_cast<unsigned char>(raw[0]) |
+                    static_cast<unsigned>(static_cast<unsigned char>(raw[1])) << 8;
+    return any_ || (bits_[pair / 64] >> (pair % 64) & 1) != 0;
   }
-  if (capacity == 0) return 0;
+
+ private:
+  void set(unsigned pair) { bits_[pair / 64] |= std::uint64_t{1} << (pair % 64); }
+  std::uint64_t bits_[65536 / 64];
+  bool any_ = false;
+};
+
+// One query on its way through the file: first its header, then its key.
+struct Search {
+  enum State { kHeader, kKey, kDone } state;
+  SettingQuery* query;
   char header[kSectionHeaderBytes];
-  std::snprintf(header, sizeof header, "[%s]", section);
+  std::size_t header_length;
+  std::size_t key_length;
+};
 
-  std::rewind(input);
-  PieceReader reader{};
-  reader.input = input;
-  Piece piece;
-  if (!find_piece(reader, header, piece) || !find_piece(reader, key, piece)) return 0;
-
-  // The value ends at the line's end, at a lone CR or at a NUL, whichever
-  // comes first; it starts after the first '=' before that.
+// Copies the value of the key line `piece` into the query's destination: the
+// text after the first '=', up to the line's end, a lone CR or a NUL.
+void take_value(const Piece& piece, SettingQuery& query) {
   std::size_t length = 0;
   while (length < piece.length && piece.text[length] != '\r' && piece.text[length] != '\0') {
     ++length;
@@ -165,18 +169,91 @@ int find_setting(std::FILE* input, const char* section, const char* key, char* d
   if (equals) {
     const char* value = equals + 1;
     std::size_t value_length = length - static_cast<std::size_t>(value - piece.text);
-    if (value_length > capacity - 1) value_length = capacity - 1;
-    std::memcpy(destination, value, value_length);
-    std::memset(destination + value_length, 0, capacity - value_length);
+    if (value_length > query.capacity - 1) value_length = query.capacity - 1;
+    std::memcpy(query.destination, value, value_length);
+    std::memset(query.destination + value_length, 0, query.capacity - value_length);
   }
-  return destination[0] != '\0' ? 1 : 0;
+  query.found = query.destination[0] != '\0' ? 1 : 0;
 }
 
-int find_setting_int(std::FILE* input, const char* section, const char* key, int fallback) {
-  char field[kIntegerFieldChars + 1] = {};
-  if (find_setting(input, section, key, field, sizeof field) == 0) return fallback;
+void look_for(const std::vector<Search>& searches, FirstBytes& filter) {
+  filter.clear();
+  for (const Search& search : searches) {
+    if (search.state == Search::kHeader) filter.add(search.header, search.header_length);
+    if (search.state == Search::kKey) filter.add(search.query->key, search.key_length);
+  }
+}
 
-  const char* at = field;
+}  // namespace
+
+bool find_settings(std::FILE* input, SettingQuery* queries, std::size_t count) {
+  std::vector<Search> searches;
+  for (std::size_t i = 0; i < count; ++i) {
+    SettingQuery& query = queries[i];
+    query.found = 0;
+    if (!input || !query.section || !query.key || !query.destination) {
+      std::fputs(message::kNullPointer, stdout);
+      continue;
+    }
+    if (query.capacity == 0) continue;
+    Search search{Search::kHeader, &query, {}, 0, std::strlen(query.key)};
+    std::snprintf(search.header, sizeof search.header, "[%s]", query.section);
+    search.header_length = std::strlen(search.header);
+    searches.push_back(search);
+  }
+  if (!input) return false;
+  if (std::fseek(input, 0, SEEK_SET) != 0) return false;
+  std::clearerr(input);
+  if (searches.empty()) return true;
+
+  // Every key search runs from the line after its own header to the first line
+  // that begins with the key, through later sections; all of them share the pass.
+  auto reader = std::make_unique<Reader>();
+  reader->input = input;
+  // Editors such as Notepad begin a file with a byte-order mark; without this
+  // skip the first section would be invisible.
+  fill(*reader);
+  if (reader->end >= sizeof kByteOrderMark - 1 &&
+      std::memcmp(reader->block, kByteOrderMark, sizeof kByteOrderMark - 1) == 0) {
+    reader->begin = sizeof kByteOrderMark - 1;
+  }
+  FirstBytes filter;
+  look_for(searches, filter);
+  std::size_t open = searches.size();
+  Piece piece;
+  while (open > 0 && next_piece(*reader, piece)) {
+    if (!filter.may_begin(piece.text)) continue;
+    bool changed = false;
+    for (Search& search : searches) {
+      if (search.state == Search::kKey &&
+          starts_with(piece, search.query->key, search.key_length)) {
+        take_value(piece, *search.query);
+        search.state = Search::kDone;
+        --open;
+        changed = true;
+      }
+    }
+    for (Search& search : searches) {
+      if (search.state == Search::kHeader &&
+          starts_with(piece, search.header, search.header_length)) {
+        search.state = Search::kKey;  // its key is looked for from the next piece on
+        changed = true;
+      }
+    }
+    if (changed) look_for(searches, filter);
+  }
+  return !reader->failed;
+}
+
+int find_setting(std::FILE* input, const char* section, const char* key, char* destination,
+                 std::size_t capacity) {
+  SettingQuery query{section, key, destination, capacity};
+  find_settings(input, &query, 1);
+  return query.found;
+}
+
+int parse_setting_int(const char* text, int fallback) {
+  const char* at = text;
   while (std::isspace(static_cast<unsigned char>(*at))) ++at;
   bool negative = *at == '-';
   if (*at == '-' || *at == '+') ++at;
@@ -190,4 +267,10 @@ int find_setting_int(std::FILE* input, const char* section, const char* key, int
     if (magnitude > limit) magnitude = limit;
   }
   return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+int find_setting_int(std::FILE* input, const char* section, const char* key, int fallback) {
+  char field[kIntegerFieldChars + 1] = {};
+  if (find_setting(input, section, key, field, sizeof field) == 0) return fallback;
+  return parse_setting_int(field, fallback);
 }

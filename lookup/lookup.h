@@ -1,6 +1,7 @@
-// Reads single values out of a legacy server configuration: an INI-like file
-// of "[Section]" header lines and "Key=Value" lines. There is no parsed copy:
-// each lookup rewinds the input and scans it from the first line.
+// Reads values out of a legacy server configuration: an INI-like file of
+// "[Section]" header lines and "Key=Value" lines. There is no parsed copy of
+// the file: a lookup reads it from its first byte, once, for all the settings
+// it is asked for together.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,9 @@
 // Copies the value of `key`, looked up from the first line that begins with
 // "[section]" on, into `destination` (at most capacity - 1 characters, always
 // NUL-terminated). Returns 1 when a key line was found and the destination is
-// then non-empty, else 0. A key line without '=' leaves the destination as it
-// was. Prints "internal error: null pointer" for a missing name.
+// then non-empty, else 0; a read error ends the scan like the end of the file.
+// A key line without '=' leaves the destination as it was. Prints "internal
+// error: null pointer" for a missing name.
 int find_setting(std::FILE* input, const char* section, const char* key, char* destination,
                  std::size_t capacity);
 
@@ -18,3 +20,20 @@ int find_setting(std::FILE* input, const char* section, const char* key, char* d
 // space, optional sign, digits), saturated to the int range; `fallback` when
 // the key is absent, empty, without '=' or holds no number.
 int find_setting_int(std::FILE* input, const char* section, const char* key, int fallback);
+
+// One setting of a shared lookup: find_setting's arguments and its result.
+struct SettingQuery {
+  const char* section;
+  const char* key;
+  char* destination;
+  std::size_t capacity;
+  int found = 0;
+};
+
+// Gives every query exactly what find_setting would give it, in one pass over
+// `input` from its first byte. Returns false when the input could not be
+// read or rewound; the queries are then not to be trusted.
+bool find_settings(std::FILE* input, SettingQuery* queries, std::size_t count);
+
+// `text` read as find_setting_int reads a value: `fallback` when it holds no number.
+int parse_setting_int(const char* text, int fallback);

@@ -2,85 +2,87 @@
 // It never touches stdout or stderr, so a run prints exactly what it prints on
 // Windows.
 #include <fcntl.h>
-#include <glob.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
-#include "lookup/sizes.h"
+#include "common/messages.h"
+#include "common/sizes.h"
 #include "run/chooser.h"
+#include "run/wildcard.h"
 
 namespace {
 
-constexpr std::size_t kAnswerBytes = 4096;
-
-// Lists the files that match `pattern`, numbered from 1, and keeps them in
-// `listed` for a later pick by number.
-void list_matches(std::FILE* tty, const char* pattern, glob_t& listed) {
-  globfree(&listed);
-  listed = glob_t{};
-  if (glob(pattern, 0, nullptr, &listed) != 0) {
-    globfree(&listed);
-    listed = glob_t{};
-    std::fprintf(tty, "  (no file matches %s)\n", pattern);
-    return;
+// Lists the files that match `pattern`, numbered from 1.
+std::vector<std::string> list_matches(std::FILE* tty, const std::string& pattern) {
+  std::vector<std::string> listed = matching_files(pattern);
+  if (listed.empty()) std::fprintf(tty, message::kChooserNoMatch, pattern.c_str());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    std::fprintf(tty, "  %zu) %s\n", i + 1, listed[i].c_str());
   }
-  for (std::size_t i = 0; i < listed.gl_pathc; ++i) {
-    std::fprintf(tty, "  %zu) %s\n", i + 1, listed.gl_pathv[i]);
-  }
+  return listed;
 }
 
-// The file numbered by `answer` in the listing, or nullptr when the answer is
-// not such a number.
-const char* pick(const char* answer, const glob_t& listed) {
-  if (*answer == '\0' || std::strspn(answer, "0123456789") != std::strlen(answer)) return nullptr;
-  unsigned long number = std::strtoul(answer, nullptr, 10);
-  return number >= 1 && number <= listed.gl_pathc ? listed.gl_pathv[number - 1] : nullptr;
+bool is_number(const std::string& answer) {
+  return !answer.empty() && answer.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The answer as a path: "~/" stands for the home directory.
+std::string expand_home(const std::string& answer) {
+  const char* home = std::getenv("HOME");
+  if (answer.compare(0, 2, "~/") == 0 && home && *home) return home + answer.substr(1);
+  return answer;
 }
 
 // Asks until the answer is a file (returns its full path in `path`) or empty.
 int converse(std::FILE* from_tty, std::FILE* tty, char* path, const char* filter) {
-  char directory[4096];
-  if (!getcwd(directory, sizeof directory)) return -1;
+  std::error_code error;
+  std::string directory = std::filesystem::current_path(error).string();
+  if (error) return -1;
   const char* description = filter;
   const char* pattern = filter + std::strlen(filter) + 1;
 
-  std::fprintf(tty, "No configuration given. %s in %s:\n", description, directory);
-  glob_t listed{};
-  list_matches(tty, pattern, listed);
-  char answer[kAnswerBytes];
-  int result = 0;
+  std::fprintf(tty, message::kChooserHeading, description, directory.c_str());
+  std::vector<std::string> listed = list_matches(tty, pattern);
+  char typed[kAnswerBytes];
   for (;;) {
-    std::fputs("File number, name or pattern (empty line to cancel): ", tty);
+    std::fputs(message::kChooserPrompt, tty);
     std::fflush(tty);
-    if (!std::fgets(answer, sizeof answer, from_tty)) {
+    if (!std::fgets(typed, sizeof typed, from_tty)) {
       std::fputc('\n', tty);  // end of input leaves the cursor on the prompt
-      break;
+      return 0;
     }
-    answer[std::strcspn(answer, "\r\n")] = '\0';
-    if (answer[0] == '\0') break;
-    if (std::strpbrk(answer, "*?")) {
-      list_matches(tty, answer, listed);
+    std::string answer(typed, std::strcspn(typed, "\r\n"));
+    if (answer.empty()) return 0;
+    if (has_wildcard(answer)) {
+      listed = list_matches(tty, expand_home(answer));
       continue;
     }
-    const char* chosen = pick(answer, listed);
-    if (!chosen) chosen = answer;
-    std::string full =
-        chosen[0] == '/' ? std::string(chosen) : std::string(directory) + "/" + chosen;
+    // A number picks from the listing; a file that has a number for its name stays reachable.
+    std::string chosen = expand_home(answer);
+    if (is_number(answer)) {
+      unsigned long number = std::strtoul(answer.c_str(), nullptr, 10);
+      if (number >= 1 && number <= listed.size()) {
+        chosen = listed[number - 1];
+      } else if (!std::filesystem::exists(answer, error)) {
+        std::fprintf(tty, message::kChooserNoNumber, answer.c_str());
+        continue;
+      }
+    }
+    std::string full = chosen[0] == '/' ? chosen : directory + "/" + chosen;
     if (full.size() > kChosenPathChars) {
-      std::fprintf(tty, "The path is longer than %zu characters.\n", kChosenPathChars);
-      result = -1;
-      break;
+      std::fprintf(tty, message::kChooserTooLong, std::to_string(kChosenPathChars).c_str());
+      return -1;
     }
     std::memcpy(path, full.c_str(), full.size() + 1);
-    result = 1;
-    break;
+    return 1;
   }
-  globfree(&listed);
-  return result;
 }
 
 }  // namespace

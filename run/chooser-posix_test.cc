@@ -106,10 +106,17 @@ class ChooserTest : public testing::Test {
     dir_.write("a.cfg", "");
     dir_.write("notes.txt", "");
     dir_.write("sub/c.cfg", "");
+    dir_.write("42", "");
+    dir_.write("x[1].cfg", "");
+    home_dir_.write("h.cfg", "");
     cwd_ = std::filesystem::canonical(dir_.path()).string();
+    home_ = home_dir_.path().string();
+    setenv("HOME", home_.c_str(), 1);
   }
   TempDir dir_;
+  TempDir home_dir_;
   std::string cwd_;
+  std::string home_;
 };
 
 TEST_F(ChooserTest, ListsTheFilterMatchesSorted) {
@@ -135,7 +142,13 @@ TEST_F(ChooserTest, Answers) {
       {"relative path", {"sub/c.cfg\n"}, "result 1 [" + cwd_ + "/sub/c.cfg]"},
       {"absolute path", {"/etc/x.cfg\n"}, "result 1 [/etc/x.cfg]"},
       {"missing file", {"none.cfg\n"}, "result 1 [" + cwd_ + "/none.cfg]"},
-      {"number beyond the list", {"7\n"}, "result 1 [" + cwd_ + "/7]"},
+      {"number beyond the list",
+       {"7\n", "\n"},
+       "No file is numbered 7, and no file has that name."},
+      {"number that names a file", {"42\n"}, "result 1 [" + cwd_ + "/42]"},
+      {"home directory", {"~/x.cfg\n"}, "result 1 [" + home_ + "/x.cfg]"},
+      {"pattern in the home directory", {"~/*.cfg\n", "1\n"}, "result 1 [" + home_ + "/h.cfg]"},
+      {"brackets match themselves", {"x[1]*\n", "1\n"}, "result 1 [" + cwd_ + "/x[1].cfg]"},
       {"pattern then number", {"sub/*.cfg\n", "1\n"}, "result 1 [" + cwd_ + "/sub/c.cfg]"},
       {"pattern matching nothing", {"*.ini\n", "a.cfg\n"}, "result 1 [" + cwd_ + "/a.cfg]"},
       {"empty line", {"\n"}, "result 0 []"},
@@ -149,8 +162,8 @@ TEST_F(ChooserTest, Answers) {
       ASSERT_TRUE(terminal.expect("(empty line to cancel): "));
       terminal.type(keys);
     }
-    EXPECT_TRUE(terminal.expect(c.result)) << terminal.screen();
     EXPECT_EQ(terminal.wait(), 0);
+    EXPECT_NE(terminal.screen().find(c.result), std::string::npos) << terminal.screen();
   }
 }
 
@@ -175,11 +188,11 @@ TEST_F(ChooserTest, ConvertsTheChosenFile) {
   ASSERT_TRUE(terminal.expect("(empty line to cancel): "));
   terminal.type("1\n");
   EXPECT_EQ(terminal.wait(), 0);
-  EXPECT_EQ(capture.read("out"),
-            "velkin v1.4\n"
-            "legacy server configuration to arena.conf converter\n"
-            "by the velkin developers, free to use and share\n"
-            "generating map name from .cfg name.\n");
+  EXPECT_EQ(capture.read("out"), "velkin v" VELKIN_VERSION
+                                 "\n"
+                                 "legacy server configuration to arena.conf converter\n"
+                                 "by the velkin developers, free to use and share\n"
+                                 "generating map name from .cfg name.\n");
   std::string conf = dir_.read("arena.conf");
   EXPECT_EQ(conf.substr(0, conf.find("[General]")),
             "; put this file and " + cwd_ +

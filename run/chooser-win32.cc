@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "lookup/sizes.h"
+#include "common/sizes.h"
 #include "run/chooser.h"
 
 int ask_config_path(char* path, const char* filter) {

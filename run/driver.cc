@@ -2,11 +2,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "arena/arena.h"
-#include "lookup/lookup.h"
+#include "arena/replace.h"
+#include "common/messages.h"
+#include "common/sizes.h"
+#include "lookup/legacy_settings.h"
 #include "run/chooser.h"
 #include "run/input.h"
+#include "run/names.h"
 
 namespace {
 
@@ -14,99 +20,102 @@ namespace {
 constexpr char kConfigFilter[] =
     "subgame Config Files (*.cfg)\0*.cfg\0"
     "All Files (*.*)\0*.*\0";
-constexpr const char kDefaultMapName[] = "smallmap.lvl";
-constexpr const char kMapExtension[] = ".lvl";
 
-// Copies at most `size` - 1 characters of `text` into `field` and terminates it.
-template <std::size_t size>
-void copy_cut(char (&field)[size], const char* text) {
-  std::strncpy(field, text, size);
-  field[size - 1] = '\0';
-}
-
-void settle_base_name(ConversionNames& names) {
-  // Both separate directories: Windows takes either, and POSIX paths have only '/'.
-  const char* separator = std::strrchr(names.config_path, '\\');
-  const char* slash = std::strrchr(names.config_path, '/');
-  if (!separator || (slash && slash > separator)) separator = slash;
-  copy_cut(names.base_name, separator ? separator + 1 : names.config_path);
-}
-
-// The map name: the argument, else Notes:MapName, else one made from the base
-// name, else the default. Prints which one it took.
-void settle_map_name(ConversionNames& names, std::FILE* input, const char* map_argument) {
-  char* map_name = names.map_name;
-  std::memset(map_name, 0, sizeof names.map_name);
-  if (map_argument) {
-    std::printf("using '%s' as map name.\n", map_argument);
-    copy_cut(names.map_name, map_argument);
-    return;
-  }
-  if (find_setting(input, "Notes", "MapName", map_name, sizeof names.map_name)) {
-    char announced[sizeof names.map_name + sizeof kMapExtension];
-    std::snprintf(announced, sizeof announced, "%s%s", map_name,
-                  std::strstr(map_name, kMapExtension) ? "" : kMapExtension);
-    std::printf("using Notes:Mapname as map name (%s).\n", announced);
-    copy_cut(names.map_name, announced);
-    return;
-  }
-  char* dot = static_cast<char*>(std::memchr(names.base_name, '.', sizeof names.map_name));
-  if (dot && std::strchr(names.config_path, '.')) {
-    std::puts("generating map name from .cfg name.");
-    std::memcpy(map_name, names.base_name, sizeof names.map_name);  // NUL-padded
-    // The three characters after the first '.' become "lvl", as far as the field reaches.
-    std::size_t at = static_cast<std::size_t>(dot - names.base_name) + 1;
-    for (const char* letter = "lvl"; *letter && at < sizeof names.map_name; ++letter, ++at) {
-      map_name[at] = *letter;
-    }
-    map_name[sizeof names.map_name - 1] = '\0';
-    return;
-  }
-  std::printf("using default map name (%s).\n", kDefaultMapName);
-  copy_cut(names.map_name, kDefaultMapName);
-}
+void print(const std::string& text) { std::fputs(text.c_str(), stdout); }
 
 void print_usage(const char* program) {
-  std::printf("usage:   %s <server.cfg> [<mapname.lvl>]\n", program);
-  std::printf("example: %s svs.cfg alpha.lvl\n", program);
+  std::printf(message::kUsage, program);
+  std::printf(message::kExample, program);
+}
+
+// Stdout is flushed before arena.conf changes: a run whose messages cannot be
+// written fails and leaves the file as it was.
+bool announce(const std::string& backup) {
+  if (!backup.empty()) print(message::fill_in(message::kBackup, backup));
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// The conversion of the open `input`, from its settings to arena.conf.
+int convert(std::FILE* input, ConversionNames& names, const char* map_argument) {
+  if (std::optional<bool> same = is_same_file(input, kArenaConfName); !same || *same) {
+    print(message::fill_in(same ? message::kOwnInput : message::kCannotRead, names.config_path));
+    return 1;
+  }
+  LegacySettings settings;
+  if (!read_legacy_settings(input, settings)) {
+    print(message::fill_in(message::kCannotRead, names.config_path));
+    return 1;
+  }
+  MapNameChoice map = choose_map_name(map_argument, settings.map_name, names.base_name);
+  print(map.message);
+  if (map.refused) return 1;
+  names.map_name = map.map_name;
+
+  std::string text = arena_conf_text(names, settings);
+  switch (replace_file(kArenaConfName, native_line_ends(text), announce)) {
+    case ReplaceResult::kReplaced:
+    case ReplaceResult::kUnchanged:
+      return 0;
+    case ReplaceResult::kCannotCreate:
+      print(message::kCannotCreate);
+      return 1;
+    case ReplaceResult::kCannotWrite:
+      print(message::kCannotWrite);
+      return 1;
+    case ReplaceResult::kAbandoned:
+      break;
+  }
+  return 1;
 }
 
 }  // namespace
 
 int run_conversion(int argc, char** argv) {
-  std::printf("velkin v%s\n", VELKIN_VERSION);
-  std::puts("legacy server configuration to arena.conf converter");
-  std::puts("by the velkin developers, free to use and share");
-
   const char* program = argc > 0 && argv[0] ? argv[0] : "velkin";
-  ConversionNames names{};
-  char chosen_path[kChosenPathChars + 1] = {};
-  if (argc > 1) {
-    names.config_path = argv[1];
+  // The options come first; "--" ends them, so that "--help" can be a file.
+  int first = 1;
+  if (first < argc) {
+    std::string_view option = argv[first];
+    if (option == "--help" || option == "-h") {
+      print_usage(program);
+      std::fputs(message::kHelp, stdout);
+      return 0;
+    }
+    if (option == "--version" || option == "-V") {
+      std::printf(message::kVersion, VELKIN_VERSION);
+      std::fputs(message::kLicense, stdout);
+      return 0;
+    }
+    if (option == "--") ++first;
+  }
+  const char* path_argument = first < argc ? argv[first] : nullptr;
+  const char* map_argument = first + 1 < argc ? argv[first + 1] : nullptr;
+
+  std::printf(message::kBanner, VELKIN_VERSION);
+  std::fputs(message::kCredits, stdout);
+
+  ConversionNames names;
+  if (path_argument) {
+    names.config_path = path_argument;
   } else {
-    if (ask_config_path(chosen_path, kConfigFilter) == 0) {
+    char chosen[kChosenPathChars + 1] = {};
+    if (ask_config_path(chosen, kConfigFilter) == 0) {
       print_usage(program);
       return 1;
     }
-    names.config_path = chosen_path;
+    names.config_path = chosen;
   }
-  settle_base_name(names);
+  names.base_name = base_name_of(names.config_path);
 
-  std::FILE* input = open_input(names.config_path);
+  // A line break in the path would start a line of its own in arena.conf.
+  std::FILE* input = names.config_path.find_first_of("\r\n") == std::string::npos
+                         ? open_input(names.config_path.c_str())
+                         : nullptr;
   if (!input) {
-    std::printf("cannot open %s.\n", names.config_path);
+    print(message::fill_in(message::kCannotOpen, names.config_path));
     return 1;
   }
-  if (is_same_file(input, kArenaConfName)) {
-    std::printf("cannot write arena.conf over its own input %s.\n", names.config_path);
-    std::fclose(input);
-    return 1;
-  }
-  settle_map_name(names, input, argc > 2 ? argv[2] : nullptr);
-
-  WriteResult result = write_arena_conf(input, names);
+  int status = convert(input, names, map_argument);
   std::fclose(input);
-  if (result == WriteResult::kCannotCreate) std::puts("cannot create arena.conf.");
-  if (result == WriteResult::kCannotWrite) std::puts("cannot write arena.conf.");
-  return result == WriteResult::kWritten ? 0 : 1;
+  return status;
 }

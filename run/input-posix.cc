@@ -5,21 +5,25 @@
 #include "run/input.h"
 
 std::FILE* open_input(const char* path) {
-  // O_NONBLOCK so that a FIFO named by mistake does not wait for a writer.
+  struct stat named;
+  if (stat(path, &named) != 0 || !S_ISREG(named.st_mode)) return nullptr;
+  // Still O_NONBLOCK, and checked again once open: the name may have been
+  // given to a FIFO in between.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat status;
+  struct stat opened;
+  int flags = -1;
   std::FILE* input = nullptr;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+  if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && (flags = fcntl(fd, F_GETFL)) != -1 &&
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
     input = fdopen(fd, "rb");
   }
   if (!input) close(fd);
   return input;
 }
 
-bool is_same_file(std::FILE* input, const char* path) {
+std::optional<bool> is_same_file(std::FILE* input, const char* path) {
   struct stat opened, named;
-  return fstat(fileno(input), &opened) == 0 && stat(path, &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  if (fstat(fileno(input), &opened) != 0) return std::nullopt;
+  return stat(path, &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }

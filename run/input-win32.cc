@@ -33,12 +33,13 @@ std::FILE* open_input(const char* path) {
   return input;
 }
 
-bool is_same_file(std::FILE* input, const char* path) {
+std::optional<bool> is_same_file(std::FILE* input, const char* path) {
   HANDLE opened = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input)));
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (!GetFileInformationByHandle(opened, &a)) return std::nullopt;
   HANDLE named = open_existing(path, 0);
   if (named == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION a, b;
-  bool same = GetFileInformationByHandle(opened, &a) && GetFileInformationByHandle(named, &b) &&
+  bool same = GetFileInformationByHandle(named, &b) &&
               a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
               a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
   CloseHandle(named);

@@ -1,34 +1,28 @@
-#include <glob.h>
-
+#include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "run/driver.h"
-
-namespace {
-
-bool has_wildcard(const char* argument) { return std::strpbrk(argument, "*?") != nullptr; }
-
-}  // namespace
+#include "run/wildcard.h"
 
 // Arguments holding * or ? are replaced by the sorted names of the files they
 // match, as the Windows runtime does, so that a quoted "*.cfg" behaves alike.
 int main(int argc, char** argv) {
-  std::vector<glob_t> matches;
-  std::vector<char*> arguments(argv, argv + (argc > 0 ? 1 : 0));
+  // A closed pipe or a size limit is a failed write, reported as such.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  std::vector<std::string> expanded;
   for (int i = 1; i < argc; ++i) {
-    glob_t found{};
-    if (has_wildcard(argv[i]) && glob(argv[i], 0, nullptr, &found) == 0) {
-      arguments.insert(arguments.end(), found.gl_pathv, found.gl_pathv + found.gl_pathc);
-      matches.push_back(found);
-    } else {
-      globfree(&found);
-      arguments.push_back(argv[i]);
-    }
+    std::vector<std::string> matches;
+    if (has_wildcard(argv[i])) matches = matching_files(argv[i]);
+    if (matches.empty()) matches.push_back(argv[i]);
+    expanded.insert(expanded.end(), matches.begin(), matches.end());
   }
+  std::vector<char*> arguments(argv, argv + (argc > 0 ? 1 : 0));
+  for (std::string& argument : expanded) arguments.push_back(argument.data());
   int status = run_conversion(static_cast<int>(arguments.size()), arguments.data());
-  for (glob_t& found : matches) globfree(&found);
 
   // Messages that could not be written make a failed run.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;

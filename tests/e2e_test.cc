@@ -7,15 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "tests/expected_conf.h"
 #include "tests/run_program.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
-const std::string kBanner =
-    "velkin v1.4\n"
-    "legacy server configuration to arena.conf converter\n"
-    "by the velkin developers, free to use and share\n";
+const std::string kBanner = "velkin v" VELKIN_VERSION
+                            "\n"
+                            "legacy server configuration to arena.conf converter\n"
+                            "by the velkin developers, free to use and share\n";
 const std::string kMissing = "<no arena.conf>";
 
 // On Windows arena.conf is written in text mode, and stdout comes with CR LF.
@@ -37,16 +38,10 @@ std::string fold_crlf(const std::string& text) {
   return folded;
 }
 
-// The arena.conf of a run: the fixed head, then `general` lines after Map,
-// the modules after fm_normal, and `settings` before the changed-settings block.
 std::string conf(const std::string& path, const std::string& base, const std::string& map,
                  const std::string& general, const std::vector<std::string>& modules,
                  const std::string& settings) {
-  std::string text = "; put this file and " + path + " in arenas/<arena name of your choice>\n\n" +
-                     "#include " + base + "\n\n[General]\nMap = " + map + "\n" + general +
-                     "\n[Modules]\nAttachModules = \\\n\tfm_normal";
-  for (const std::string& module : modules) text += " \\\n\t" + module;
-  return text + "\n\n" + settings + "; changed settings:\n\n";
+  return expected_conf(path, base, map, general, modules, settings);
 }
 
 // Runs the built velkin; under valgrind when VELKIN_VALGRIND is set, so that
@@ -84,6 +79,11 @@ class EndToEnd : public testing::Test {
     EXPECT_EQ(run.out, kBanner + messages);
     EXPECT_EQ(run.status, 1);
     expect_quiet(run);
+  }
+  // Forgets the arena.conf of an earlier run in the same directory.
+  void forget_arena_conf() {
+    std::filesystem::remove(dir_.path() / "arena.conf");
+    std::filesystem::remove(dir_.path() / "arena.conf.bak");
   }
   void expect_quiet(const Outcome& run) {
 #ifndef _WIN32  // Wine writes notes of its own on stderr
@@ -134,245 +134,77 @@ TEST_F(EndToEnd, WorkedExample) {
                    "\n");
 }
 
-struct MapCase {
-  const char* name;
-  std::string file_name;
-  std::string config;
-  std::vector<std::string> arguments;
-  std::string message;
-  std::string base;
-  std::string map;
-};
-
-TEST_F(EndToEnd, MapNameAndBaseName) {
-  const std::string notes = "[Notes]\nMapName=";
-  const std::string generated = "generating map name from .cfg name.\n";
-  const std::string defaulted = "using default map name (smallmap.lvl).\n";
-  const MapCase cases[] = {
-      {"argument",
-       "svs.cfg",
-       notes + "beta\n",
-       {"svs.cfg", "alpha.lvl"},
-       "using 'alpha.lvl' as map name.\n",
-       "svs.cfg",
-       "alpha.lvl"},
-      {"long argument",
-       "svs.cfg",
-       "",
-       {"svs.cfg", "abcdefghijklmnopqrst"},
-       "using 'abcdefghijklmnopqrst' as map name.\n",
-       "svs.cfg",
-       "abcdefghijklmno"},
-      {"further arguments ignored",
-       "svs.cfg",
-       "",
-       {"svs.cfg", "a.lvl", "b.lvl"},
-       "using 'a.lvl' as map name.\n",
-       "svs.cfg",
-       "a.lvl"},
-      {"notes",
-       "svs.cfg",
-       notes + "alpha\r\n",
-       {"svs.cfg"},
-       "using Notes:Mapname as map name (alpha.lvl).\n",
-       "svs.cfg",
-       "alpha.lvl"},
-      {"notes with .lvl",
-       "svs.cfg",
-       notes + "alpha.lvl\n",
-       {"svs.cfg"},
-       "using Notes:Mapname as map name (alpha.lvl).\n",
-       "svs.cfg",
-       "alpha.lvl"},
-      {"notes with .lvl inside",
-       "svs.cfg",
-       notes + "my.lvlmap\n",
-       {"svs.cfg"},
-       "using Notes:Mapname as map name (my.lvlmap).\n",
-       "svs.cfg",
-       "my.lvlmap"},
-      {"notes upper case",
-       "svs.cfg",
-       notes + "MAP.LVL\n",
-       {"svs.cfg"},
-       "using Notes:Mapname as map name (MAP.LVL.lvl).\n",
-       "svs.cfg",
-       "MAP.LVL.lvl"},
-      {"notes cut after the message",
-       "svs.cfg",
-       notes + "abcdefghijkl\n",
-       {"svs.cfg"},
-       "using Notes:Mapname as map name (abcdefghijkl.lvl).\n",
-       "svs.cfg",
-       "abcdefghijkl.lv"},
-      {"notes value cut to 15",
-       "svs.cfg",
-       notes + "abcdefghijklmnopq\n",
-       {"svs.cfg"},
-       "using Notes:Mapname as map name (abcdefghijklmno.lvl).\n",
-       "svs.cfg",
-       "abcdefghijklmno"},
-      {"notes empty", "svs.cfg", notes + "\n", {"svs.cfg"}, generated, "svs.cfg", "svs.lvl"},
-      {"notes without '='",
-       "svs.cfg",
-       "[Notes]\nMapName\n",
-       {"svs.cfg"},
-       generated,
-       "svs.cfg",
-       "svs.lvl"},
-      {"generated short", "a.b", "", {"a.b"}, generated, "a.b", "a.lvl"},
-      {"generated first dot",
-       "my.server.cfg",
-       "",
-       {"my.server.cfg"},
-       generated,
-       "my.server.cfg",
-       "my.lvlver.cfg"},
-      {"generated dot 14th",
-       "abcdefghijklm.cfg",
-       "",
-       {"abcdefghijklm.cfg"},
-       generated,
-       "abcdefghijklm.cfg",
-       "abcdefghijklm.l"},
-      {"generated dot 16th",
-       "abcdefghijklmno.cfg",
-       "",
-       {"abcdefghijklmno.cfg"},
-       generated,
-       "abcdefghijklmno.cfg",
-       "abcdefghijklmno"},
-      {"dot beyond 16",
-       "abcdefghijklmnop.cfg",
-       "",
-       {"abcdefghijklmnop.cfg"},
-       defaulted,
-       "abcdefghijklmnop.cfg",
-       "smallmap.lvl"},
-      {"no dot", "svs", "", {"svs"}, defaulted, "svs", "smallmap.lvl"},
-      {"dot only in a directory", "d.d/svs", "", {"d.d/svs"}, defaulted, "svs", "smallmap.lvl"},
-      {"forward slash",
-       "servers/svs.cfg",
-       "",
-       {"servers/svs.cfg"},
-       generated,
-       "svs.cfg",
-       "svs.lvl"},
-      {"backslash", "servers\\svs.cfg", "", {"servers\\svs.cfg"}, generated, "svs.cfg", "svs.lvl"},
-      {"base name cut to 31",
-       "abcdefghijklmnopqrstuvwxyz0123456789.cfg",
-       "",
-       {"abcdefghijklmnopqrstuvwxyz0123456789.cfg"},
-       defaulted,
-       "abcdefghijklmnopqrstuvwxyz01234",
-       "smallmap.lvl"},
+// A few rows of the map-name rules through the real program; the rest are
+// tested in-process.
+TEST_F(EndToEnd, MapNameDecisions) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"svs.cfg", "alpha.lvl"}, "using 'alpha.lvl' as map name.\n"},
+      {{"svs.cfg"}, "using Notes:Mapname as map name (beta.lvl).\n"},
   };
-  for (const MapCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    dir.write(c.file_name, c.config);
-    ProgramResult result = run_velkin(c.arguments, dir.path());
-    EXPECT_EQ(fold_crlf(result.out), kBanner + c.message);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(dir.read("arena.conf"),
-              platform_lines(conf(c.arguments[0], c.base, c.map, "", {"points_kill"}, "")));
+  dir_.write("svs.cfg", "[Notes]\nMapName=beta\n");
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(message);
+    std::string map = arguments.size() > 1 ? arguments[1] : "beta.lvl";
+    expect_converted(velkin(arguments), message,
+                     conf("svs.cfg", "svs.cfg", map, "", {"points_kill"}, ""));
+    forget_arena_conf();
   }
+  dir_.write("server", "");
+  expect_converted(velkin({"server"}), "using default map name (smallmap.lvl).\n",
+                   conf("server", "server", "smallmap.lvl", "", {"points_kill"}, ""));
 }
 
-struct ModuleCase {
-  const char* name;
-  std::string config;
-  std::vector<std::string> modules;
-  std::string settings;
-};
-
-TEST_F(EndToEnd, ModulesAndGameSettings) {
-  const std::string basic = "Flag:GameType = $FLAGGAME_BASIC\n";
-  const ModuleCase cases[] = {
-      {"nothing set", "[Other]\nKey=1\n", {"points_kill"}, ""},
-      {"no kill points", "[Misc]\nSaveSpawnScore=0\n", {}, ""},
-      {"negative counts", "[Misc]\nSaveSpawnScore=-1\n", {"points_kill"}, ""},
-      {"turf",
-       "[Flag]\nFlagMode=2\nMaxFlags=4\n",
-       {"points_kill", "points_flag", "fg_turf"},
-       "Flag:GameType = $FLAGGAME_TURF\n\n"},
-      {"turf without flags",
-       "[Flag]\nFlagMode=2\n",
-       {"points_kill", "fg_turf"},
-       "Flag:GameType = $FLAGGAME_TURF\n\n"},
-      {"warzone without flags", "[Flag]\nFlagMode=1\nMaxFlags=0\n", {"points_kill", "fg_wz"}, ""},
-      {"warzone",
-       "[Flag]\nFlagMode=1\nMaxFlags=3\n[Prize]\nMinimumVirtual=-5\n",
-       {"points_kill", "points_flag", "fg_wz"},
-       basic + "Flag:FlagCount = 3 - 3\nFlag:SpawnRadius = -5\n\n"},
-      {"random flags",
-       "[Flag]\nRandomFlags=1\nMaxFlags=8\n",
-       {"points_kill", "points_flag"},
-       basic + "Flag:FlagCount = 1 - 8\nFlag:SpawnRadius = 256\n\n"},
-      {"fixed flags",
-       "[Flag]\nRandomFlags=0\nMaxFlags=8\n",
-       {"points_kill", "points_flag"},
-       basic + "Flag:FlagCount = 8 - 8\nFlag:SpawnRadius = 256\n\n"},
-      {"other flag mode",
-       "[Flag]\nFlagMode=3\nMaxFlags=2\n",
-       {"points_kill", "points_flag"},
-       basic + "Flag:FlagCount = 2 - 2\nFlag:SpawnRadius = 256\n\n"},
-      {"soccer",
-       "[Soccer]\nBallCount=2\n",
-       {"points_kill", "points_goal"},
-       "Soccer:SpawnRadius = 256\n\n"},
-      {"soccer radius",
-       "[Prize]\nMinimumVirtual=700\n[Soccer]\nBallCount=1\n",
-       {"points_kill", "points_goal"},
-       "Soccer:SpawnRadius = 700\n\n"},
-      {"periodic",
-       "[Periodic]\nRewardDelay=100\nRewardPoints=5\n",
-       {"points_kill", "points_periodic"},
-       ""},
-      {"periodic half", "[Periodic]\nRewardDelay=100\n", {"points_kill"}, ""},
-      {"territory",
-       "[Periodic]\nRewardDelay=0\n[Territory]\nRewardDelay=6000\nRewardPoints=10\n",
-       {"points_kill", "points_periodic"},
-       ""},
-      {"king half", "[King]\nExpireTime=6000\n", {"points_kill"}, ""},
-      {"king", "[King]\nExpireTime=6000\nRewardFactor=2\n", {"points_kill", "koth"}, ""},
-      {"everything",
-       "[Flag]\nFlagMode=1\nMaxFlags=5\n[Soccer]\nBallCount=1\n[Periodic]\nRewardDelay=1\n"
-       "RewardPoints=1\n[King]\nExpireTime=1\nRewardFactor=1\n[Prize]\nMinimumVirtual=300\n",
-       {"points_kill", "points_flag", "points_goal", "points_periodic", "fg_wz", "koth"},
-       basic + "Flag:FlagCount = 5 - 5\nFlag:SpawnRadius = 300\n\nSoccer:SpawnRadius = 300\n\n"},
-  };
-  for (const ModuleCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    dir_.write("svs.cfg", c.config);
-    expect_converted(velkin({"svs.cfg"}), "generating map name from .cfg name.\n",
-                     conf("svs.cfg", "svs.cfg", "svs.lvl", "", c.modules, c.settings));
-  }
-}
-
-TEST_F(EndToEnd, LevelFilesLine) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"[Misc]\nLevelFiles=a.lvz,b.lvz\n", "LevelFiles = a.lvz,b.lvz\n"},
-      {"[Misc]\nLevelFiles = a.lvz \n", "LevelFiles =  a.lvz \n"},
-      {"[Misc]\nLevelFiles=\n", ""},
-      {"[Misc]\nLevelFiles\n", ""},
-      {"[Misc]\nLevelFiles=" + std::string(300, 'f') + "\n",
-       "LevelFiles = " + std::string(255, 'f') + "\n"},
-  };
-  for (const auto& [config, general] : cases) {
-    SCOPED_TRACE(config);
-    dir_.write("svs.cfg", config);
-    expect_converted(velkin({"svs.cfg"}), "generating map name from .cfg name.\n",
-                     conf("svs.cfg", "svs.cfg", "svs.lvl", general, {"points_kill"}, ""));
-  }
-}
-
-TEST_F(EndToEnd, ReplacesAnEarlierArenaConf) {
-  dir_.write("arena.conf",
-             "old contents that are longer than the new file will be" + std::string(4000, '.'));
+TEST_F(EndToEnd, LineBreaksInArgumentsAreRefused) {
   dir_.write("svs.cfg", "");
-  expect_converted(velkin({"svs.cfg"}), "generating map name from .cfg name.\n",
-                   conf("svs.cfg", "svs.cfg", "svs.lvl", "", {"points_kill"}, ""));
+  Outcome run = velkin({"svs.cfg", "x\n[General]\nMap = y.lvl"});
+  expect_failed(run, "cannot use x\n[General]\nMap = y.lvl as map name.\n");
+  EXPECT_EQ(run.arena_conf, kMissing);
+#ifndef _WIN32  // no Windows file name holds a line break
+  dir_.write("a\nb.cfg", "");
+  run = velkin({"a\nb.cfg"});
+  expect_failed(run, "cannot open a\nb.cfg.\n");
+  EXPECT_EQ(run.arena_conf, kMissing);
+#endif
+}
+
+TEST_F(EndToEnd, HelpAndVersion) {
+  const std::string usage = "usage:   " + std::string(VELKIN_PROGRAM) +
+                            " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
+                            " svs.cfg alpha.lvl\n";
+  for (const char* option : {"--help", "-h"}) {
+    Outcome run = velkin({option, "svs.cfg"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, usage.size()), usage);
+    EXPECT_NE(run.out.find("velkin(1)"), std::string::npos);
+  }
+  for (const char* option : {"--version", "-V"}) {
+    Outcome run = velkin({option});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "velkin " VELKIN_VERSION "\nMIT License, copyright the velkin developers\n");
+  }
+  EXPECT_EQ(dir_.read("arena.conf", kMissing), kMissing);
+  // After "--" every argument is a file, whatever it looks like.
+  dir_.write("--help", "");
+  expect_converted(velkin({"--", "--help", "-V"}), "using '-V' as map name.\n",
+                   conf("--help", "--help", "-V", "", {"points_kill"}, ""));
+}
+
+TEST_F(EndToEnd, ReplacesAnEarlierArenaConfKeepingABackup) {
+  const std::string earlier =
+      "old contents that are longer than the new file will be" + std::string(4000, '.');
+  const std::string expected = conf("svs.cfg", "svs.cfg", "svs.lvl", "", {"points_kill"}, "");
+  const std::string generated = "generating map name from .cfg name.\n";
+  dir_.write("arena.conf", earlier);
+  dir_.write("arena.conf.bak", "an earlier backup");
+  dir_.write("svs.cfg", "");
+  expect_converted(velkin({"svs.cfg"}),
+                   generated + "saving the earlier arena.conf as arena.conf.bak.\n", expected);
+  EXPECT_EQ(dir_.read("arena.conf.bak"), earlier);
+  // The same bytes again: nothing is written, the backup stays.
+  auto written = std::filesystem::last_write_time(dir_.path() / "arena.conf");
+  expect_converted(velkin({"svs.cfg"}), generated, expected);
+  EXPECT_EQ(dir_.read("arena.conf.bak"), earlier);
+  EXPECT_EQ(std::filesystem::last_write_time(dir_.path() / "arena.conf"), written);
 }
 
 TEST_F(EndToEnd, InputThatCannotBeOpened) {
@@ -403,6 +235,7 @@ TEST_F(EndToEnd, WildcardArguments) {
   expect_converted(velkin({"*.cfg"}), "generating map name from .cfg name.\n",
                    conf("one.cfg", "one.cfg", "one.lvl", "", {"points_kill"}, ""));
   dir_.write("two.cfg", "");
+  forget_arena_conf();
   expect_converted(velkin({"*.cfg"}), "using 'two.cfg' as map name.\n",
                    conf("one.cfg", "one.cfg", "two.cfg", "", {"points_kill"}, ""));
   expect_failed(velkin({"none*.ini"}), "cannot open none*.ini.\n");
@@ -441,24 +274,12 @@ TEST_F(EndToEnd, UnusualInputsConvert) {
   const std::string flags = "Flag:GameType = $FLAGGAME_BASIC\nFlag:FlagCount = ";
   const UnusualCase cases[] = {
       {"binary junk", junk, generated, "svs.lvl", {"points_kill"}, ""},
-      {"100,000-character line",
-       "[Flag]\nMaxFlags=" + std::string(100000, '7') + "\n",
-       generated,
-       "svs.lvl",
-       {"points_kill", "points_flag"},
-       flags + "2147483647 - 2147483647\nFlag:SpawnRadius = 256\n\n"},
       {"200,000 empty lines",
        std::string(200000, '\n') + "[Soccer]\nBallCount=1\n",
        generated,
        "svs.lvl",
        {"points_kill", "points_goal"},
        "Soccer:SpawnRadius = 256\n\n"},
-      {"5,000 digits",
-       "[Prize]\nMinimumVirtual=-" + std::string(5000, '9') + "\n[Soccer]\nBallCount=3",
-       generated,
-       "svs.lvl",
-       {"points_kill", "points_goal"},
-       "Soccer:SpawnRadius = -2147483648\n\n"},
       {"bytes above 0x7F",
        "[Notes]\nMapName=\xe9t\xe9\xff\n",
        "using Notes:Mapname as map name (\xe9t\xe9\xff.lvl).\n",
@@ -481,6 +302,7 @@ TEST_F(EndToEnd, UnusualInputsConvert) {
   for (const UnusualCase& c : cases) {
     SCOPED_TRACE(c.name);
     dir_.write("svs.cfg", c.config);
+    forget_arena_conf();
     expect_converted(velkin({"svs.cfg"}), c.message,
                      conf("svs.cfg", "svs.cfg", c.map, "", c.modules, c.settings));
   }

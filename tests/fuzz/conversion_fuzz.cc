@@ -18,13 +18,22 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
+std::filesystem::path private_directory;
+
+void remove_private_directory() {
+  std::error_code ignored;
+  std::filesystem::current_path(private_directory.parent_path(), ignored);
+  std::filesystem::remove_all(private_directory, ignored);
+}
+
+// A directory of its own under TMPDIR, removed when the process exits.
 void enter_private_directory() {
-  static bool entered = false;
-  if (entered) return;
-  char directory[] = "/tmp/velkin-fuzz-XXXXXX";
-  check(mkdtemp(directory) != nullptr && chdir(directory) == 0);
+  if (!private_directory.empty()) return;
+  std::string pattern = (std::filesystem::temp_directory_path() / "velkin-fuzz-XXXXXX").string();
+  check(mkdtemp(pattern.data()) != nullptr && chdir(pattern.c_str()) == 0);
+  private_directory = pattern;
+  std::atexit(remove_private_directory);
   check(std::freopen("/dev/null", "w", stdout) != nullptr);
-  entered = true;
 }
 
 }  // namespace
@@ -54,11 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool made = false;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     std::string name = entry.path().filename().string();
-    check(name == path || name == "arena.conf");  // no temporary file left behind
+    // No temporary file left behind.
+    check(name == path || name == "arena.conf" || name == "arena.conf.bak");
     made = made || name == "arena.conf";
   }
   check(status != 0 || made);
   std::filesystem::remove("arena.conf");
+  std::filesystem::remove("arena.conf.bak");
   std::filesystem::remove(path);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lookup/lookup.h"
+#include "tests/fuzz/reference.h"
 
 namespace {
 
@@ -20,40 +21,6 @@ constexpr std::size_t kCount = sizeof kSections / sizeof kSections[0];
 
 void check(bool condition) {
   if (!condition) std::abort();
-}
-
-// The lookup said as plainly as possible, to hold the real one to: the whole
-// input read as Windows text mode reads it, cut into the pieces fgets gives,
-// scanned piece by piece. Returns whether a key line was found; `value` is
-// then what followed its '=' (`has_equals` tells whether there was one).
-bool reference_lookup(const std::uint8_t* data, std::size_t size, const char* section,
-                      const char* key, std::string& value, bool& has_equals) {
-  std::string text;
-  for (std::size_t i = 0; i < size && data[i] != 0x1A; ++i) {
-    if (!(data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')) text += char(data[i]);
-  }
-  std::vector<std::string> lines;  // each as the C string fgets would give
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t lf = text.find('\n', at);
-    std::size_t length = lf == std::string::npos ? text.size() - at : lf - at + 1;
-    if (length > 767) length = 767;
-    std::string piece = text.substr(at, length);
-    lines.push_back(piece.substr(0, piece.find('\0')));
-    at += length;
-  }
-  char header[29];
-  std::snprintf(header, sizeof header, "[%s]", section);
-  std::size_t i = 0;
-  while (i < lines.size() && lines[i].compare(0, std::strlen(header), header) != 0) ++i;
-  if (i++ == lines.size()) return false;
-  while (i < lines.size() && lines[i].compare(0, std::strlen(key), key) != 0) ++i;
-  if (i == lines.size()) return false;
-  std::string line = lines[i].substr(0, lines[i].find('\n'));
-  line = line.substr(0, line.find('\r'));
-  std::size_t equals = line.find('=');
-  has_equals = equals != std::string::npos;
-  if (has_equals) value = line.substr(equals + 1);
-  return true;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Every size limit velkin applies to text. Each one is observable in the
-// output, so they live here, together, and nowhere else.
+// Every size limit velkin applies to text, and the sizes of its buffers. The
+// limits are observable in the output, so they live here, together, and
+// nowhere else.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,14 @@ constexpr std::size_t kIntegerFieldChars = 15;
 constexpr std::size_t kLevelFilesChars = 255;
 // A path chosen interactively holds at most this many characters.
 constexpr std::size_t kChosenPathChars = 255;
-// The configuration's base name keeps at most this many characters.
+// A map name is generated from at most this many characters of the
+// configuration's base name.
 constexpr std::size_t kBaseNameChars = 31;
 // The arena's map name keeps at most this many characters.
 constexpr std::size_t kMapNameChars = 15;
+
+// The legacy file is read in blocks of this many bytes, so memory does not
+// grow with the input.
+constexpr std::size_t kReadBlockBytes = 64 * 1024;
+// One answer typed at the terminal chooser, line end included.
+constexpr std::size_t kAnswerBytes = 4096;

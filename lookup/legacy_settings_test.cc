@@ -1,0 +1,129 @@
+#include "lookup/legacy_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "lookup/line_ends.h"
+#include "lookup/lookup.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+struct Opened {
+  explicit Opened(std::FILE* file) : file(file) {}
+  ~Opened() {
+    if (file) std::fclose(file);
+  }
+  std::FILE* file;
+};
+
+// The record must hold, setting by setting, what a lookup of its own gives.
+void expect_same_as_lookups(std::FILE* input) {
+  LegacySettings settings;
+  ASSERT_TRUE(read_legacy_settings(input, settings));
+  char map_name[16] = {}, level_files[256] = {};
+  find_setting(input, "Notes", "MapName", map_name, sizeof map_name);
+  find_setting(input, "Misc", "LevelFiles", level_files, sizeof level_files);
+  EXPECT_EQ(std::string(settings.map_name), map_name);
+  EXPECT_EQ(std::string(settings.level_files), level_files);
+  EXPECT_EQ(settings.flag_mode, find_setting_int(input, "Flag", "FlagMode", -1));
+  EXPECT_EQ(settings.max_flags, find_setting_int(input, "Flag", "MaxFlags", 0));
+  EXPECT_EQ(settings.random_flags, find_setting_int(input, "Flag", "RandomFlags", 0));
+  EXPECT_EQ(settings.spawn_radius, find_setting_int(input, "Prize", "MinimumVirtual", 256));
+  EXPECT_EQ(settings.ball_count, find_setting_int(input, "Soccer", "BallCount", 0));
+  EXPECT_EQ(settings.save_spawn_score, find_setting_int(input, "Misc", "SaveSpawnScore", 1));
+  EXPECT_EQ(settings.periodic_reward_delay, find_setting_int(input, "Periodic", "RewardDelay", 0));
+  EXPECT_EQ(settings.periodic_reward_points,
+            find_setting_int(input, "Periodic", "RewardPoints", 0));
+  EXPECT_EQ(settings.territory_reward_delay,
+            find_setting_int(input, "Territory", "RewardDelay", 0));
+  EXPECT_EQ(settings.territory_reward_points,
+            find_setting_int(input, "Territory", "RewardPoints", 0));
+  EXPECT_EQ(settings.king_expire_time, find_setting_int(input, "King", "ExpireTime", 0));
+  EXPECT_EQ(settings.king_reward_factor, find_setting_int(input, "King", "RewardFactor", 0));
+}
+
+TEST(LegacySettings, DefaultsWhenNothingIsSet) {
+  TempDir dir;
+  Opened input(std::fopen(dir.write("svs.cfg", "[Other]\nKey=1\n").string().c_str(), "rb"));
+  LegacySettings settings;
+  ASSERT_TRUE(read_legacy_settings(input.file, settings));
+  EXPECT_EQ(std::string(settings.map_name), "");
+  EXPECT_EQ(std::string(settings.level_files), "");
+  EXPECT_EQ(settings.flag_mode, -1);
+  EXPECT_EQ(settings.spawn_radius, 256);
+  EXPECT_EQ(settings.save_spawn_score, 1);
+  EXPECT_EQ(settings.max_flags + settings.random_flags + settings.ball_count, 0);
+}
+
+// Sections sharing keys, keys found in later sections, headers met twice,
+// keys before their header, a UTF-8 byte-order mark: the shared pass must
+// still give each setting what its own lookup gives.
+TEST(LegacySettings, OnePassAgreesWithSeparateLookups) {
+  const std::string files[] = {
+      "[Flag]\nFlagMode=0\nMaxFlags=6\nRandomFlags=1\n[Periodic]\nRewardDelay=12000\n"
+      "RewardPoints=-100\n[Prize]\nMinimumVirtual=500\n[Misc]\nLevelFiles=tiles.lvz\n"
+      "[Notes]\nMapName=alpha\n",
+      "RewardDelay=1\n[Periodic]\n[Territory]\nRewardDelay=5\nRewardPoints=7\n[King]\n"
+      "ExpireTime=3\n[Periodic]\nRewardPoints=9\n",
+      "[Flag]\r\n[Misc]\r\nFlagMode=2\r\nMaxFlags\r\nMaxFlags=4\r\n[Flag]\r\nRandomFlags=1\r\n",
+      "\xEF\xBB\xBF[Notes]\nMapName=bom\n[Misc]\nLevelFiles= a , b \nSaveSpawnScore=0\n",
+      "[Soccer]\nBallCount=1" + std::string(2000, 'x') + "\n[Prize]\n" + std::string(766, 'y') +
+          "MinimumVirtual=3\nMinimumVirtual=4\n",
+  };
+  TempDir dir;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file.substr(0, 40));
+    Opened input(std::fopen(dir.write("svs.cfg", file).string().c_str(), "rb"));
+    expect_same_as_lookups(input.file);
+  }
+}
+
+TEST(LegacySettings, ByteOrderMarkOnlyAtTheStart) {
+  TempDir dir;
+  char field[16] = {};
+  Opened bom(std::fopen(dir.write("a.cfg", "\xEF\xBB\xBF[A]\nK=1\n").string().c_str(), "rb"));
+  EXPECT_EQ(find_setting(bom.file, "A", "K", field, sizeof field), 1);
+  Opened later(std::fopen(dir.write("b.cfg", "[A]\n\xEF\xBB\xBFK=1\n").string().c_str(), "rb"));
+  EXPECT_EQ(find_setting(later.file, "A", "K", field, sizeof field), 0);
+  Opened named(std::fopen(dir.write("c.cfg", "[A]\nK=\xEF\xBB\xBF\n").string().c_str(), "rb"));
+  EXPECT_EQ(find_setting(named.file, "A", "K", field, sizeof field), 1);
+  EXPECT_EQ(std::string(field), "\xEF\xBB\xBF");
+}
+
+TEST(LegacySettings, ReadErrorsAreReported) {
+  TempDir dir;
+  LegacySettings settings;
+  // A directory opens, but every read of it fails.
+  Opened directory(std::fopen(dir.path().string().c_str(), "rb"));
+  if (directory.file) {
+    EXPECT_FALSE(read_legacy_settings(directory.file, settings));
+  }
+  // A pipe cannot be rewound.
+  Opened pipe(popen("echo '[Flag]'; echo 'MaxFlags=3'", "r"));
+  ASSERT_NE(pipe.file, nullptr);
+  EXPECT_FALSE(read_legacy_settings(pipe.file, settings));
+  pclose(pipe.file);
+  pipe.file = nullptr;
+}
+
+TEST(LineEnds, VectorAndPlainAgree) {
+  std::mt19937 random(12345);
+  char chunk[kLineEndChunkBytes];
+  for (int round = 0; round < 20000; ++round) {
+    // Mostly line feeds and their neighbours in value, some of every byte.
+    for (char& c : chunk) {
+      unsigned pick = random();
+      c = static_cast<char>(pick % 4 == 0 ? pick >> 8 : '\n' + static_cast<int>(pick % 3) - 1);
+    }
+    ASSERT_EQ(line_end_mask_vector(chunk), line_end_mask_plain(chunk));
+  }
+  std::memset(chunk, '\n', sizeof chunk);
+  EXPECT_EQ(line_end_mask_vector(chunk), ~std::uint64_t{0});
+  EXPECT_EQ(line_end_mask_plain(chunk), ~std::uint64_t{0});
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "run/names.h"
+
+#include "common/messages.h"
+#include "common/sizes.h"
+
+namespace {
+
+constexpr char kDefaultMapName[] = "smallmap.lvl";
+constexpr std::string_view kMapExtension = ".lvl";
+constexpr std::string_view kGeneratedExtension = "lvl";
+
+}  // namespace
+
+std::string base_name_of(std::string_view path) {
+  // Both separate directories: Windows takes either, and POSIX paths have only '/'.
+  std::size_t separator = path.find_last_of("\\/");
+  return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
+
+MapNameChoice choose_map_name(const char* argument, std::string_view notes_map_name,
+                              std::string_view base_name) {
+  if (argument) {
+    std::string_view name = argument;
+    // A line break would end the Map line of arena.conf and start another.
+    if (name.find_first_of("\r\n") != std::string_view::npos) {
+      return {"", message::fill_in(message::kBadMapName, name), true};
+    }
+    return {std::string(name.substr(0, kMapNameChars)),
+            message::fill_in(message::kMapArgument, name)};
+  }
+  if (!notes_map_name.empty()) {
+    std::string announced(notes_map_name);
+    if (announced.find(kMapExtension) == std::string::npos) announced += kMapExtension;
+    return {announced.substr(0, kMapNameChars),
+            message::fill_in(message::kMapFromNotes, announced)};
+  }
+  // Made from the base name as a 31-character field holds it, when a '.' is
+  // among its first 16 characters: the three characters after the first '.'
+  // become "lvl", as far as they fit.
+  std::string_view head = base_name.substr(0, kBaseNameChars).substr(0, kMapNameChars + 1);
+  std::size_t dot = head.find('.');
+  if (dot != std::string_view::npos) {
+    std::string field(head);
+    field.resize(kMapNameChars + 1, '\0');
+    field.replace(dot + 1, kGeneratedExtension.size(), kGeneratedExtension);
+    field.resize(kMapNameChars);
+    return {field.substr(0, field.find('\0')), message::kMapGenerated};
+  }
+  return {kDefaultMapName, message::fill_in(message::kMapDefault, kDefaultMapName)};
+}

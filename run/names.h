@@ -1,0 +1,23 @@
+// The two names a conversion settles from its arguments and the legacy file:
+// pure functions, so that every rule is tested without running the program.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What follows the last '\' or '/' of `path`, or the whole path.
+std::string base_name_of(std::string_view path);
+
+// The map name and the message that announces it (or, when `refused`, the
+// message that ends the run).
+struct MapNameChoice {
+  std::string map_name;
+  std::string message;
+  bool refused = false;
+};
+
+// The map name from the map-name argument (nullptr when there is none), else
+// from Notes:MapName (empty when absent), else made from the base name, else
+// the default.
+MapNameChoice choose_map_name(const char* argument, std::string_view notes_map_name,
+                              std::string_view base_name);

@@ -1,0 +1,17 @@
+// File name patterns as Windows reads them: '*' stands for any run of
+// characters and '?' for any one; every other character, '[', ']' and '\'
+// included, stands for itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+bool has_wildcard(std::string_view text);
+
+// Whether `name` matches `pattern` as a whole.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// The files that `pattern` matches, sorted; only its last component may hold
+// wildcards, and a name that begins with '.' must be matched by a '.'.
+std::vector<std::string> matching_files(const std::string& pattern);

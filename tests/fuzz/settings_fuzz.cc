@@ -1,0 +1,62 @@
+// Fuzzes the one-pass read of every setting a conversion needs: each value
+// must be what a lookup of that setting alone gives, by the plain reference.
+// Also holds the vector line-end search to the plain one on the same bytes.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lookup/legacy_settings.h"
+#include "lookup/line_ends.h"
+#include "tests/fuzz/reference.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::FILE* input = std::tmpfile();
+  if (!input) return 0;
+  std::fwrite(data, 1, size, input);
+  LegacySettings settings;
+  check(read_legacy_settings(input, settings));
+  std::fclose(input);
+
+  check(settings.map_name == reference_text(data, size, "Notes", "MapName", 16));
+  check(settings.level_files == reference_text(data, size, "Misc", "LevelFiles", 256));
+  struct {
+    int value;
+    const char* section;
+    const char* key;
+    int fallback;
+  } const numbers[] = {
+      {settings.flag_mode, "Flag", "FlagMode", -1},
+      {settings.max_flags, "Flag", "MaxFlags", 0},
+      {settings.random_flags, "Flag", "RandomFlags", 0},
+      {settings.spawn_radius, "Prize", "MinimumVirtual", 256},
+      {settings.ball_count, "Soccer", "BallCount", 0},
+      {settings.save_spawn_score, "Misc", "SaveSpawnScore", 1},
+      {settings.periodic_reward_delay, "Periodic", "RewardDelay", 0},
+      {settings.periodic_reward_points, "Periodic", "RewardPoints", 0},
+      {settings.territory_reward_delay, "Territory", "RewardDelay", 0},
+      {settings.territory_reward_points, "Territory", "RewardPoints", 0},
+      {settings.king_expire_time, "King", "ExpireTime", 0},
+      {settings.king_reward_factor, "King", "RewardFactor", 0},
+  };
+  for (const auto& number : numbers) {
+    check(number.value == reference_int(data, size, number.section, number.key, number.fallback));
+  }
+
+  char chunk[kLineEndChunkBytes];
+  for (std::size_t at = 0; at < size; at += kLineEndChunkBytes) {
+    std::memset(chunk, 0, sizeof chunk);
+    std::memcpy(chunk, data + at, size - at < sizeof chunk ? size - at : sizeof chunk);
+    check(line_end_mask_vector(chunk) == line_end_mask_plain(chunk));
+  }
+  return 0;
+}
