@@ -137,6 +137,7 @@ class FirstBytes {
       set(first | static_cast<unsigned>(static_cast<unsigned char>(prefix[1])) << 8);
     }
   }
+  bool any() const { return any_; }
   bool may_begin(const char* raw) const {
     unsigned pair = static_cast<unsigned char>(raw[0]) |
                     static_cast<unsigned>(static_cast<unsigned char>(raw[1])) << 8;
@@ -148,6 +149,38 @@ class FirstBytes {
   std::uint64_t bits_[65536 / 64];
   bool any_ = false;
 };
+
+// Moves `begin` past every piece that is a whole line, shorter than a piece,
+// at hand, and ruled out by `filter`: the pass over a large file is nearly all
+// this loop, one step per line feed. Whatever needs a closer look (a possible
+// match, a long line, the end of what is at hand) is left to next_piece.
+void skip_ruled_out(Reader& reader, const FirstBytes& filter) {
+  if (filter.any()) return;
+  std::size_t start = reader.begin;
+  std::size_t chunk = start / kLineEndChunkBytes;
+  std::uint64_t mask = line_end_mask_vector(reader.block + chunk * kLineEndChunkBytes) &
+                       (~std::uint64_t{0} << (start % kLineEndChunkBytes));
+  for (;;) {
+    while (mask != 0) {
+      std::size_t line_feed =
+          chunk * kLineEndChunkBytes + static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (line_feed >= reader.end || line_feed - start >= kLinePieceChars ||
+          filter.may_begin(reader.block + start)) {
+        reader.begin = start;
+        return;
+      }
+      start = line_feed + 1;
+      mask &= mask - 1;
+    }
+    ++chunk;
+    if (chunk * kLineEndChunkBytes >= reader.end ||
+        chunk * kLineEndChunkBytes - start >= kLinePieceChars) {
+      reader.begin = start;
+      return;
+    }
+    mask = line_end_mask_vector(reader.block + chunk * kLineEndChunkBytes);
+  }
+}
 
 // One query on its way through the file: first its header, then its key.
 struct Search {
@@ -221,7 +254,9 @@ bool find_settings(std::FILE* input, SettingQuery* queries, std::size_t count) {
   look_for(searches, filter);
   std::size_t open = searches.size();
   Piece piece;
-  while (open > 0 && next_piece(*reader, piece)) {
+  while (open > 0) {
+    skip_ruled_out(*reader, filter);
+    if (!next_piece(*reader, piece)) break;
     if (!filter.may_begin(piece.text)) continue;
     bool changed = false;
     for (Search& search : searches) {
