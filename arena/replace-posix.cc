@@ -88,7 +88,10 @@ bool follow_links(std::string path, std::string& target) {
     ssize_t length = readlink(path.c_str(), destination.data(), destination.size());
     if (length < 0 || static_cast<std::size_t>(length) >= destination.size()) return false;
     destination.resize(static_cast<std::size_t>(length));
-    path = destination[0] == '/' ? destination : directory_of(path) + "/" + destination;
+    std::size_t slash = path.rfind('/');
+    path = destination[0] == '/' || slash == std::string::npos
+               ? destination
+               : path.substr(0, slash + 1) + destination;
   }
   return false;
 }
