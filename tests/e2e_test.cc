@@ -241,6 +241,35 @@ TEST_F(EndToEnd, WildcardArguments) {
   expect_failed(velkin({"none*.ini"}), "cannot open none*.ini.\n");
 }
 
+// Only * and ? are wildcards; brackets (and on POSIX a backslash) match themselves.
+TEST_F(EndToEnd, OtherCharactersMatchThemselves) {
+  dir_.write("arena1.cfg", "");
+  dir_.write("arena[1].cfg", "");
+  expect_converted(velkin({"arena[1]*"}), "generating map name from .cfg name.\n",
+                   conf("arena[1].cfg", "arena[1].cfg", "arena[1].lvl", "", {"points_kill"}, ""));
+#ifndef _WIN32
+  forget_arena_conf();
+  dir_.write("a\\b.cfg", "");
+  expect_converted(velkin({"a\\b*"}), "generating map name from .cfg name.\n",
+                   conf("a\\b.cfg", "b.cfg", "b.lvl", "", {"points_kill"}, ""));
+#endif
+}
+
+#ifdef _WIN32
+// POSIX checks this as an unprivileged user (the failure tests).
+TEST_F(EndToEnd, ReadOnlyArenaConfIsRefused) {
+  dir_.write("svs.cfg", "");
+  dir_.write("arena.conf", "; read-only\r\n");
+  std::filesystem::permissions(dir_.path() / "arena.conf", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::group_read |
+                                                               std::filesystem::perms::others_read);
+  Outcome run = velkin({"svs.cfg"});
+  expect_failed(run, "generating map name from .cfg name.\ncannot write arena.conf.\n");
+  EXPECT_EQ(run.arena_conf, "; read-only\r\n");
+  std::filesystem::permissions(dir_.path() / "arena.conf", std::filesystem::perms::owner_all);
+}
+#endif
+
 TEST_F(EndToEnd, RefusesToOverwriteItsOwnInput) {
   const std::string legacy = "[Notes]\nMapName=alpha\n";
   dir_.write("arena.conf", legacy);
