@@ -56,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::ofstream(path, std::ios::binary) << config;
 
-  char* argv[] = {const_cast<char*>("velkin"), path.data(), map.data(), nullptr};
-  int status = run_conversion(has_map ? 3 : 2, argv);
+  // "--": a path such as "--help" is a file here, not an option.
+  char* argv[] = {const_cast<char*>("velkin"), const_cast<char*>("--"), path.data(), map.data(),
+                  nullptr};
+  int status = run_conversion(has_map ? 4 : 3, argv);
   check(status == 0 || status == 1);
 
   bool made = false;

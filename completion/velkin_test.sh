@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Drives the completion function as bash would: the words so far, the word
+# being completed, and the candidates it offers, in a directory of examples.
+# Usage: velkin_test.sh COMPLETION_FILE
+set -u
+source "$1"
+work=$(mktemp -d "${TMPDIR:-/tmp}/velkin-completion-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" && mkdir servers && touch svs.cfg other.cfg notes.txt alpha.lvl servers/deep.cfg
+failures=0
+
+# complete WORD... : the candidates for the last word, sorted, on one line.
+complete_words() {
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  _velkin
+  [[ ${#COMPREPLY[@]} -gt 0 ]] && printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+}
+expect() {
+  local want=$1
+  shift
+  local got
+  got=$(complete_words "$@")
+  if [[ $got != "$want" ]]; then
+    echo "FAIL: velkin ${*:2}: got [$got], want [$want]"
+    failures=$((failures + 1))
+  fi
+}
+
+expect 'other.cfg servers svs.cfg ' velkin ''
+expect 'servers svs.cfg ' velkin 's'
+expect 'other.cfg ' velkin 'o'
+expect 'servers/deep.cfg ' velkin 'servers/'
+expect 'alpha.lvl servers ' velkin svs.cfg ''
+expect '' velkin svs.cfg alpha.lvl ''
+expect '-- --help --version ' velkin '--'
+expect '' velkin --help ''
+expect 'other.cfg servers svs.cfg ' velkin -- ''
+expect 'alpha.lvl servers ' velkin -- svs.cfg ''
+
+[[ $failures -eq 0 ]] && echo "completion: all cases passed"
+exit $((failures > 0))
