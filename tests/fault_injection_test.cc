@@ -63,6 +63,10 @@ class FaultInjection : public testing::Test {
  protected:
   void SetUp() override {
     if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+#ifdef VELKIN_SANITIZED
+    // Its runtime makes system calls of its own, and ends the run when one fails.
+    GTEST_SKIP() << "velkin is built with the sanitizers";
+#endif
     TempDir clean;
     clean.write("svs.cfg", kConfig);
     ASSERT_EQ(run_program(VELKIN_PROGRAM, {"svs.cfg"}, clean.path()).status, 0);
