@@ -8,6 +8,7 @@
 
 #include "lookup/line_ends.h"
 #include "lookup/lookup.h"
+#include "tests/fuzz/reference.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -108,6 +109,49 @@ TEST(LegacySettings, ReadErrorsAreReported) {
   EXPECT_FALSE(read_legacy_settings(pipe.file, settings));
   pclose(pipe.file);
   pipe.file = nullptr;
+}
+
+// Files far larger than one read block, with lines of every length around the
+// piece limit, CR LF and lone CRs, and the settings scattered among them: the
+// one-pass read must agree with the plain reference at every block boundary.
+TEST(LegacySettings, LargeFilesAgreeWithTheReference) {
+  const char* const headers[] = {"[Flag]",      "[Prize]", "[Soccer]", "[Misc]", "[Periodic]",
+                                 "[Territory]", "[King]",  "[Notes]",  "[Other]"};
+  const char* const keys[] = {"FlagMode=",     "MaxFlags=",   "RandomFlags=",    "MinimumVirtual=",
+                              "BallCount=",    "LevelFiles=", "SaveSpawnScore=", "RewardDelay=",
+                              "RewardPoints=", "ExpireTime=", "RewardFactor=",   "MapName="};
+  std::mt19937 random(2026);
+  TempDir dir;
+  for (int round = 0; round < 12; ++round) {
+    std::string file;
+    while (file.size() < 300000) {
+      unsigned pick = random() % 100;
+      if (pick < 2) {
+        file += headers[random() % 9];
+      } else if (pick < 6) {
+        file += keys[random() % 12] + std::to_string(static_cast<int>(random() % 2000) - 1000);
+      } else {
+        std::size_t length = pick < 30 ? 760 + random() % 16 : random() % 60;
+        file += std::string(length, static_cast<char>('a' + random() % 26));
+        if (pick < 30 && random() % 2) file += keys[random() % 12] + std::string("7");
+      }
+      file += random() % 3 == 0 ? "\r\n" : random() % 20 == 0 ? "\r" : "\n";
+    }
+    SCOPED_TRACE(round);
+    Opened input(std::fopen(dir.write("big.cfg", file).string().c_str(), "rb"));
+    LegacySettings settings;
+    ASSERT_TRUE(read_legacy_settings(input.file, settings));
+    auto data = reinterpret_cast<const std::uint8_t*>(file.data());
+    EXPECT_EQ(settings.map_name, reference_text(data, file.size(), "Notes", "MapName", 16));
+    EXPECT_EQ(settings.level_files, reference_text(data, file.size(), "Misc", "LevelFiles", 256));
+    EXPECT_EQ(settings.max_flags, reference_int(data, file.size(), "Flag", "MaxFlags", 0));
+    EXPECT_EQ(settings.spawn_radius,
+              reference_int(data, file.size(), "Prize", "MinimumVirtual", 256));
+    EXPECT_EQ(settings.territory_reward_points,
+              reference_int(data, file.size(), "Territory", "RewardPoints", 0));
+    EXPECT_EQ(settings.king_reward_factor,
+              reference_int(data, file.size(), "King", "RewardFactor", 0));
+  }
 }
 
 TEST(LineEnds, VectorAndPlainAgree) {

@@ -66,6 +66,7 @@ TEST_F(LookupTest, TextLookups) {
       {"lone CR cuts", "[A]\nK=ab\rcd\n", "A", "K", 1, "ab"},
       {"CR before '='", "[A]\nK\r=1\n", "A", "K", 1, "unchanged"},
       {"CR CR LF", "[A]\nK=1\r\r\n", "A", "K", 1, "1"},
+      {"CR LF reads as the line feed a key may end in", "[A]\r\nK\r\n", "A", "K\n", 1, "unchanged"},
       {"cut to capacity", "[A]\nK=" + long_value + "\n", "A", "K", 1, long_value.substr(0, 15)},
       {"Ctrl-Z ends input", "[A]\nJ=1\x1a\nK=2\n", "A", "K", 0, "unchanged"},
       {"Ctrl-Z cuts value",

@@ -1,7 +1,6 @@
 #include "run/driver.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
