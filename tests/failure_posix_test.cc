@@ -157,6 +157,11 @@ TEST(ArenaConfFile, ReadOnlyIsRefused) {
   dir.write("svs.cfg", "");
   std::filesystem::path conf = dir.write("arena.conf", kEarlier);
   std::filesystem::permissions(conf, std::filesystem::perms(0444));
+  ProgramResult reach = run_program(
+      "/usr/bin/setpriv",
+      {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/bin/test", "-r", "svs.cfg"},
+      dir.path());
+  if (reach.status != 0) GTEST_SKIP() << "nobody cannot reach " << dir.path();
   ProgramResult result = run_program(
       "/usr/bin/setpriv",
       {"--reuid=nobody", "--regid=nogroup", "--clear-groups", VELKIN_PROGRAM, "svs.cfg"},
