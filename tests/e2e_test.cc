@@ -38,12 +38,6 @@ std::string fold_crlf(const std::string& text) {
   return folded;
 }
 
-std::string conf(const std::string& path, const std::string& base, const std::string& map,
-                 const std::string& general, const std::vector<std::string>& modules,
-                 const std::string& settings) {
-  return expected_conf(path, base, map, general, modules, settings);
-}
-
 // Runs the built velkin; under valgrind when VELKIN_VALGRIND is set, so that
 // the same cases check for memory errors and leaks.
 ProgramResult run_velkin(const std::vector<std::string>& arguments,
@@ -146,12 +140,12 @@ TEST_F(EndToEnd, MapNameDecisions) {
     SCOPED_TRACE(message);
     std::string map = arguments.size() > 1 ? arguments[1] : "beta.lvl";
     expect_converted(velkin(arguments), message,
-                     conf("svs.cfg", "svs.cfg", map, "", {"points_kill"}, ""));
+                     expected_conf("svs.cfg", "svs.cfg", map, "", {"points_kill"}, ""));
     forget_arena_conf();
   }
   dir_.write("server", "");
   expect_converted(velkin({"server"}), "using default map name (smallmap.lvl).\n",
-                   conf("server", "server", "smallmap.lvl", "", {"points_kill"}, ""));
+                   expected_conf("server", "server", "smallmap.lvl", "", {"points_kill"}, ""));
 }
 
 TEST_F(EndToEnd, LineBreaksInArgumentsAreRefused) {
@@ -186,13 +180,14 @@ TEST_F(EndToEnd, HelpAndVersion) {
   // After "--" every argument is a file, whatever it looks like.
   dir_.write("--help", "");
   expect_converted(velkin({"--", "--help", "-V"}), "using '-V' as map name.\n",
-                   conf("--help", "--help", "-V", "", {"points_kill"}, ""));
+                   expected_conf("--help", "--help", "-V", "", {"points_kill"}, ""));
 }
 
 TEST_F(EndToEnd, ReplacesAnEarlierArenaConfKeepingABackup) {
   const std::string earlier =
       "old contents that are longer than the new file will be" + std::string(4000, '.');
-  const std::string expected = conf("svs.cfg", "svs.cfg", "svs.lvl", "", {"points_kill"}, "");
+  const std::string expected =
+      expected_conf("svs.cfg", "svs.cfg", "svs.lvl", "", {"points_kill"}, "");
   const std::string generated = "generating map name from .cfg name.\n";
   dir_.write("arena.conf", earlier);
   dir_.write("arena.conf.bak", "an earlier backup");
@@ -233,11 +228,11 @@ TEST_F(EndToEnd, NoArgumentAndNothingChosen) {
 TEST_F(EndToEnd, WildcardArguments) {
   dir_.write("one.cfg", "");
   expect_converted(velkin({"*.cfg"}), "generating map name from .cfg name.\n",
-                   conf("one.cfg", "one.cfg", "one.lvl", "", {"points_kill"}, ""));
+                   expected_conf("one.cfg", "one.cfg", "one.lvl", "", {"points_kill"}, ""));
   dir_.write("two.cfg", "");
   forget_arena_conf();
   expect_converted(velkin({"*.cfg"}), "using 'two.cfg' as map name.\n",
-                   conf("one.cfg", "one.cfg", "two.cfg", "", {"points_kill"}, ""));
+                   expected_conf("one.cfg", "one.cfg", "two.cfg", "", {"points_kill"}, ""));
   expect_failed(velkin({"none*.ini"}), "cannot open none*.ini.\n");
 }
 
@@ -245,13 +240,14 @@ TEST_F(EndToEnd, WildcardArguments) {
 TEST_F(EndToEnd, OtherCharactersMatchThemselves) {
   dir_.write("arena1.cfg", "");
   dir_.write("arena[1].cfg", "");
-  expect_converted(velkin({"arena[1]*"}), "generating map name from .cfg name.\n",
-                   conf("arena[1].cfg", "arena[1].cfg", "arena[1].lvl", "", {"points_kill"}, ""));
+  expect_converted(
+      velkin({"arena[1]*"}), "generating map name from .cfg name.\n",
+      expected_conf("arena[1].cfg", "arena[1].cfg", "arena[1].lvl", "", {"points_kill"}, ""));
 #ifndef _WIN32
   forget_arena_conf();
   dir_.write("a\\b.cfg", "");
   expect_converted(velkin({"a\\b*"}), "generating map name from .cfg name.\n",
-                   conf("a\\b.cfg", "b.cfg", "b.lvl", "", {"points_kill"}, ""));
+                   expected_conf("a\\b.cfg", "b.cfg", "b.lvl", "", {"points_kill"}, ""));
 #endif
 }
 
@@ -333,7 +329,7 @@ TEST_F(EndToEnd, UnusualInputsConvert) {
     dir_.write("svs.cfg", c.config);
     forget_arena_conf();
     expect_converted(velkin({"svs.cfg"}), c.message,
-                     conf("svs.cfg", "svs.cfg", c.map, "", c.modules, c.settings));
+                     expected_conf("svs.cfg", "svs.cfg", c.map, "", c.modules, c.settings));
   }
 }
 
