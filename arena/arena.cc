@@ -53,3 +53,17 @@ std::string arena_conf_text(const ConversionNames& names, const LegacySettings& 
   text += "; changed settings:\n\n";
   return text;
 }
+
+std::string native_line_ends(std::string_view text) {
+#ifdef _WIN32
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+#else
+  return std::string(text);
+#endif
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "lookup/legacy_settings.h"
 
@@ -19,3 +20,7 @@ struct ConversionNames {
 
 // The whole of arena.conf for `settings`, with LF line ends.
 std::string arena_conf_text(const ConversionNames& names, const LegacySettings& settings);
+
+// `text` with the platform's line ends: LF on POSIX, CR LF on Windows, where
+// arena.conf is a text file like any other.
+std::string native_line_ends(std::string_view text);

@@ -1,20 +1,222 @@
 #include "arena/replace.h"
 
-#include <algorithm>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
+#include "arena/files.h"
 #include "common/sizes.h"
 
-bool file_holds(const std::string& path, std::string_view bytes) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file || file.tellg() != static_cast<std::streamoff>(bytes.size())) return false;
-  file.seekg(0);
-  char block[kReadBlockBytes];
-  for (std::size_t at = 0; at < bytes.size();) {
-    std::size_t want = std::min(sizeof block, bytes.size() - at);
-    if (!file.read(block, static_cast<std::streamsize>(want))) return false;
-    if (bytes.compare(at, want, block, want) != 0) return false;
-    at += want;
+namespace {
+
+// Names this replacement makes: short and of one length, so that a target
+// whose own name is near the file system's limit still has room beside it.
+constexpr char kNamePrefix[] = ".velkin-";
+constexpr int kNameRandomChars = 6;
+constexpr int kNameAttempts = 100;
+constexpr int kNewFileSlot = 0;
+constexpr int kSecondNameSlot = 1;
+
+// Interruptions held back for the lifetime of the object.
+class Held {
+ public:
+  explicit Held(files::Interruptions& interruptions) : interruptions_(interruptions) {
+    interruptions_.hold();
   }
-  return file.peek() == std::char_traits<char>::eof();
+  ~Held() { interruptions_.release(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+  files::Interruptions& interruptions_;
+};
+
+// The directory part of `path`, separator included; empty for a bare name.
+std::string directory_of(const std::string& path) {
+  for (std::size_t at = path.size(); at > 0; --at) {
+    if (files::is_separator(path[at - 1])) return path.substr(0, at);
+  }
+  return "";
+}
+
+// A fresh name in `directory`, random enough that another run's rarely clashes.
+std::string fresh_name(const std::string& directory) {
+  static constexpr char kAlphabet[] =
+      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  // splitmix64: spreads a clock and a process number over every character.
+  std::uint64_t mixed = files::entropy() + 0x9e3779b97f4a7c15u;
+  mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9u;
+  mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebu;
+  mixed ^= mixed >> 31;
+  std::string name = directory + kNamePrefix;
+  for (int i = 0; i < kNameRandomChars; ++i) {
+    name += kAlphabet[mixed % (sizeof kAlphabet - 1)];
+    mixed /= sizeof kAlphabet - 1;
+  }
+  return name;
+}
+
+// A name made by this replacement, removed again when the object goes unless
+// it was given up (renamed away, or deliberately left).
+class OwnedName {
+ public:
+  OwnedName(files::Interruptions& interruptions, int slot)
+      : interruptions_(interruptions), slot_(slot) {}
+  ~OwnedName() {
+    if (name_.empty()) return;
+    Held held(interruptions_);
+    files::remove(name_);
+    interruptions_.track(slot_, nullptr);
+  }
+  OwnedName(const OwnedName&) = delete;
+  OwnedName& operator=(const OwnedName&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // Creates a new, empty file under a fresh name in `directory`.
+  bool create(const std::string& directory, files::NewFile& file) {
+    return make(directory, [&file](const std::string& name, bool& taken) {
+      return files::create(name, file, taken);
+    });
+  }
+
+  // Makes a fresh name in `directory` for the existing file `path`.
+  files::LinkResult link(const std::string& directory, const std::string& path) {
+    files::LinkResult result = files::LinkResult::kFailed;
+    make(directory, [&](const std::string& name, bool& taken) {
+      result = files::link(path, name);
+      taken = result == files::LinkResult::kTaken;
+      return result == files::LinkResult::kLinked;
+    });
+    return result;
+  }
+
+  // Forgets the name: it no longer exists, or is to stay.
+  void give_up() {
+    Held held(interruptions_);
+    interruptions_.track(slot_, nullptr);
+    name_.clear();
+  }
+
+ private:
+  template <typename Make>
+  bool make(const std::string& directory, Make make_name) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      std::string name = fresh_name(directory);
+      Held held(interruptions_);
+      bool taken = false;
+      if (make_name(name, taken)) {
+        name_ = std::move(name);
+        interruptions_.track(slot_, &name_);
+        return true;
+      }
+      if (!taken) return false;
+    }
+    return false;
+  }
+
+  files::Interruptions& interruptions_;
+  int slot_;
+  std::string name_;
+};
+
+// Copies the file at `path` into `file`.
+bool copy_into(const std::string& path, const files::NewFile& file) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> from(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!from) return false;
+  std::string block(kReadBlockBytes, '\0');
+  for (;;) {
+    std::size_t got = std::fread(block.data(), 1, block.size(), from.get());
+    if (got > 0 && !files::write_all(file, std::string_view(block.data(), got))) return false;
+    if (got < block.size()) return !std::ferror(from.get());
+  }
+}
+
+// Gives the earlier file a second name beside it: a hard link, or where links
+// cannot be had (or could not be removed again), a flushed copy.
+bool make_second_name(const files::Target& target, const std::string& directory,
+                      OwnedName& second) {
+  if (target.link_is_removable) {
+    files::LinkResult linked = second.link(directory, target.path);
+    if (linked == files::LinkResult::kLinked) return true;
+    if (linked != files::LinkResult::kNoLinks) return false;
+  }
+  files::NewFile copy;
+  if (!second.create(directory, copy)) return false;
+  bool copied = files::copy_permissions(copy, target) && copy_into(target.path, copy);
+  return files::flush_and_close(copy) && copied;
+}
+
+}  // namespace
+
+ReplaceResult replace_file(const std::string& path, std::string_view bytes,
+                           const AnnounceBackup& announce) {
+  files::Target target;
+  if (!files::inspect(path, target)) return ReplaceResult::kCannotWrite;
+  if (target.exists) {
+    std::optional<bool> holds = file_holds(target.path, bytes);
+    if (!holds) return ReplaceResult::kCannotRead;
+    if (*holds) return ReplaceResult::kUnchanged;
+  }
+  files::Interruptions interruptions;
+  if (!interruptions.watching()) return ReplaceResult::kCannotWrite;
+  const std::string directory = directory_of(target.path);
+  const std::string flushed_directory = directory.empty() ? "." : directory;
+
+  // The new file, complete and on the disk.
+  OwnedName fresh(interruptions, kNewFileSlot);
+  files::NewFile file;
+  if (!fresh.create(directory, file)) return ReplaceResult::kCannotCreate;
+  bool written =
+      (!target.exists || files::copy_permissions(file, target)) && files::write_all(file, bytes);
+  if (!(files::flush_and_close(file) && written)) return ReplaceResult::kCannotWrite;
+  interruptions.act_on_pending();
+
+  const std::string backup = target.exists ? target.path + ".bak" : "";
+  if (!announce(backup)) return ReplaceResult::kStdoutFailed;
+  interruptions.act_on_pending();
+
+  OwnedName second(interruptions, kSecondNameSlot);
+  if (target.exists && !make_second_name(target, directory, second)) {
+    return ReplaceResult::kCannotWrite;
+  }
+  interruptions.act_on_pending();
+
+  {
+    // Both renames or neither, as far as interruptions go: one that comes now
+    // is acted on once the new file is in place.
+    Held held(interruptions);
+    if (!files::rename_over(fresh.name(), target.path)) return ReplaceResult::kCannotWrite;
+    fresh.give_up();
+    if (target.exists) {
+      if (!files::rename_over(second.name(), backup)) {
+        // The earlier file goes back in place, so that a failed run leaves
+        // both files as they were. Should even that fail, its second name
+        // stays: better an odd name on the disk than a lost file.
+        files::rename_over(second.name(), target.path);
+        second.give_up();
+        return ReplaceResult::kCannotWrite;
+      }
+      // Renaming one name of a file onto another of the same file changes
+      // nothing: the second name then still exists, and goes with `second`.
+      if (!files::exists(second.name())) second.give_up();
+    }
+  }
+  files::flush_directory(flushed_directory);
+  interruptions.act_on_pending();
+  return ReplaceResult::kReplaced;
+}
+
+void abandon_replacement() { files::Interruptions::remove_tracked(); }
+
+std::optional<bool> file_holds(const std::string& path, std::string_view bytes) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return std::nullopt;
+  std::string block(kReadBlockBytes, '\0');
+  for (std::size_t at = 0;;) {
+    std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
+    if (std::ferror(file.get())) return std::nullopt;
+    if (got == 0) return at == bytes.size();
+    if (got > bytes.size() - at || bytes.compare(at, got, block.data(), got) != 0) return false;
+    at += got;
+  }
 }

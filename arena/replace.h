@@ -1,36 +1,42 @@
 // Replacing a file the way a careful editor saves one: the new bytes go to a
-// temporary file beside the target, reach the disk, and only then take the
-// target's place in one rename, the earlier file kept as a backup. The code
-// here knows nothing of what it writes.
+// temporary file beside the target and reach the disk; the earlier file gets a
+// second name; the new file takes the target's name in one rename; only then
+// does the second name become the backup. The code here knows nothing of what
+// it writes.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 enum class ReplaceResult {
   kReplaced,      // the file now holds the new bytes
   kUnchanged,     // it held them already; nothing was written
+  kCannotRead,    // the earlier file could not be read to compare it
   kCannotCreate,  // no temporary file could be made beside it
   kCannotWrite,   // it may not be written, or writing or replacing failed
-  kAbandoned,     // `confirm` said no
+  kStdoutFailed,  // the announcement could not be written; nothing changed
 };
 
-// Called once the new file is complete and on disk, right before it replaces
-// the earlier one; `backup` names where the earlier file will be kept, or is
-// empty when there is none. Returning false abandons the replacement.
-using ConfirmReplace = std::function<bool(const std::string& backup)>;
+// Called once the new file is complete and on disk, right before the earlier
+// file changes; `backup` names where the earlier file will be kept, or is empty
+// when there is none. Returns false when standard output failed, which
+// abandons the replacement.
+using AnnounceBackup = std::function<bool(const std::string& backup)>;
 
 // Replaces `path` with a file holding `bytes`. A symbolic link stays a link:
-// the file it leads to is replaced. An existing file keeps its permissions
-// (and, where allowed, its owner); one the user may not write is refused. On
-// any failure, or a signal that ends the process, the earlier file stays as it
-// was and no temporary file remains.
+// the file it leads to is replaced, where the kernel would let us write through
+// the link. An existing file keeps its permissions (and, where allowed, its
+// owner); one the user may not write is refused. The target exists at every
+// moment. On any failure, or an interruption before the new file is in place,
+// the target and its backup stay as they were and no name made here remains.
 ReplaceResult replace_file(const std::string& path, std::string_view bytes,
-                           const ConfirmReplace& confirm);
+                           const AnnounceBackup& announce);
 
-// `text` with the platform's line ends: LF on POSIX, CR LF on Windows.
-std::string native_line_ends(std::string_view text);
+// Removes whatever a replacement in progress has made so far, for a run that
+// must end at once without unwinding (memory ran out).
+void abandon_replacement();
 
-// Whether the file at `path` can be read and holds exactly `bytes`.
-bool file_holds(const std::string& path, std::string_view bytes);
+// Whether the file at `path` holds exactly `bytes`; empty when it cannot be read.
+std::optional<bool> file_holds(const std::string& path, std::string_view bytes);

@@ -40,6 +40,7 @@ constexpr char kOwnInput[] = "cannot write arena.conf over its own input %s.\n";
 constexpr char kBadMapName[] = "cannot use %s as map name.\n";
 constexpr char kCannotCreate[] = "cannot create arena.conf.\n";
 constexpr char kCannotWrite[] = "cannot write arena.conf.\n";
+constexpr char kOutOfMemory[] = "out of memory.\n";
 constexpr char kNullPointer[] = "internal error: null pointer\n";
 
 // The terminal chooser, which talks on the terminal, never on stdout.

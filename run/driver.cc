@@ -1,6 +1,8 @@
 #include "run/driver.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -55,19 +57,33 @@ int convert(std::FILE* input, ConversionNames& names, const char* map_argument) 
     case ReplaceResult::kReplaced:
     case ReplaceResult::kUnchanged:
       return 0;
+    case ReplaceResult::kCannotRead:
+      print(message::fill_in(message::kCannotRead, kArenaConfName));
+      return 1;
     case ReplaceResult::kCannotCreate:
       print(message::kCannotCreate);
       return 1;
     case ReplaceResult::kCannotWrite:
       print(message::kCannotWrite);
       return 1;
-    case ReplaceResult::kAbandoned:
-      break;
+    case ReplaceResult::kStdoutFailed:
+      break;  // nothing more can be said
   }
   return 1;
 }
 
+// Memory that runs out ends the run at once, never by an exception: throwing
+// needs memory too. What a replacement has made so far goes first.
+[[noreturn]] void out_of_memory() {
+  abandon_replacement();
+  std::fputs(message::kOutOfMemory, stdout);
+  std::fflush(stdout);
+  std::_Exit(1);
+}
+
 }  // namespace
+
+void end_when_memory_runs_out() { std::set_new_handler(out_of_memory); }
 
 int run_conversion(int argc, char** argv) {
   const char* program = argc > 0 && argv[0] ? argv[0] : "velkin";

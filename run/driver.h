@@ -7,3 +7,7 @@
 // --version. Every message goes to stdout. Returns 0 after a conversion or an
 // answer, 1 on any failure.
 int run_conversion(int argc, char** argv);
+
+// From now on, memory that runs out ends the process with "out of memory." on
+// stdout and status 1, removing whatever a replacement has made so far.
+void end_when_memory_runs_out();

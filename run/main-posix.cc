@@ -8,11 +8,7 @@
 
 // Arguments holding * or ? are replaced by the sorted names of the files they
 // match, as the Windows runtime does, so that a quoted "*.cfg" behaves alike.
-int main(int argc, char** argv) {
-  // A closed pipe or a size limit is a failed write, reported as such.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-
+static int run(int argc, char** argv) {
   std::vector<std::string> expanded;
   for (int i = 1; i < argc; ++i) {
     std::vector<std::string> matches;
@@ -22,8 +18,16 @@ int main(int argc, char** argv) {
   }
   std::vector<char*> arguments(argv, argv + (argc > 0 ? 1 : 0));
   for (std::string& argument : expanded) arguments.push_back(argument.data());
-  int status = run_conversion(static_cast<int>(arguments.size()), arguments.data());
+  return run_conversion(static_cast<int>(arguments.size()), arguments.data());
+}
 
+int main(int argc, char** argv) {
+  end_when_memory_runs_out();
+  // A closed pipe or a size limit is a failed write, reported as such.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  int status = run(argc, argv);
   // Messages that could not be written make a failed run.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
   return status;

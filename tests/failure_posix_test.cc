@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/run_program.h"
 #include "tests/temp_dir.h"
@@ -24,6 +25,20 @@ std::size_t entries(const std::filesystem::path& directory) {
   std::size_t count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) ++count;
   return count;
+}
+
+// The names in `directory` that a run made and left: they begin with ".velkin-".
+std::size_t leftovers(const std::filesystem::path& directory) {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    count += entry.path().filename().string().rfind(".velkin-", 0) == 0;
+  }
+  return count;
+}
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 std::string last_line(const std::string& text) {
@@ -228,6 +243,189 @@ TEST(ArenaConfFile, HardLinkBecomesAFileOfItsOwn) {
   EXPECT_NE(dir.read("arena.conf"), kEarlier);
 }
 
+// File systems without hard links or permissions (FAT: USB sticks, SD cards,
+// shares) refuse them in these ways. The backup is then a copy, and a mode
+// that cannot be set is no failure; any other refusal fails the run.
+TEST(ArenaConfFile, FileSystemsWithoutLinksOrModes) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  struct Row {
+    std::vector<std::string> injections;
+    int status;
+    bool mode_kept;
+  };
+  const Row rows[] = {
+      {{"inject=link:error=EPERM"}, 0, true},
+      {{"inject=link:error=EXDEV"}, 0, true},
+      {{"inject=link:error=EMLINK"}, 0, true},
+      {{"inject=link:error=EOPNOTSUPP"}, 0, true},
+      {{"inject=link:error=ENOSYS"}, 0, true},
+      {{"inject=fchmod:error=ENOSYS"}, 0, false},
+      {{"inject=fchmod:error=EPERM"}, 0, false},
+      {{"inject=link:error=EPERM", "inject=fchmod:error=ENOSYS"}, 0, false},
+      {{"inject=link:error=EIO"}, 1, true},
+      {{"inject=link:error=EACCES"}, 1, true},
+      {{"inject=fchmod:error=EIO"}, 1, true},
+      // the copy itself fails: it cannot be created, the earlier file cannot
+      // be read, the copy cannot be written or flushed (the loader's own
+      // openat calls come first)
+      {{"inject=link:error=EPERM", "inject=openat:error=EIO:when=7"}, 1, true},
+      {{"inject=link:error=EPERM", "inject=openat:error=EIO:when=8"}, 1, true},
+      {{"inject=link:error=EPERM", "inject=read:error=EIO:when=7"}, 1, true},
+      {{"inject=link:error=EPERM", "inject=write:error=ENOSPC:when=3"}, 1, true},
+      {{"inject=link:error=EPERM", "inject=fsync:error=EIO:when=2"}, 1, true},
+  };
+  const std::string earlier_backup = "; the backup before\n";
+  for (const Row& row : rows) {
+    std::vector<std::string> arguments = {"-f", "-qq", "-o", "/dev/null"};
+    std::string shown;
+    for (const std::string& injection : row.injections) {
+      arguments.insert(arguments.end(), {"-e", injection});
+      shown += injection + " ";
+    }
+    SCOPED_TRACE(shown);
+    arguments.insert(arguments.end(), {VELKIN_PROGRAM, "svs.cfg"});
+    TempDir dir;
+    dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
+    std::filesystem::path conf = dir.write("arena.conf", kEarlier);
+    ASSERT_EQ(chmod(conf.c_str(), 0640), 0);
+    dir.write("arena.conf.bak", earlier_backup);
+    ProgramResult result = run_program("/usr/bin/strace", arguments, dir.path());
+    EXPECT_EQ(result.status, row.status) << result.out;
+    if (row.status == 0) {
+      EXPECT_EQ(dir.read("arena.conf").substr(0, 20), "; put this file and ");
+      EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
+      if (row.mode_kept) {
+        EXPECT_EQ(mode_of(conf), 0640u);
+      }
+    } else {
+      EXPECT_EQ(last_line(result.out), "cannot write arena.conf.\n");
+      EXPECT_EQ(dir.read("arena.conf"), kEarlier);
+      EXPECT_EQ(dir.read("arena.conf.bak"), earlier_backup);
+      EXPECT_EQ(mode_of(conf), 0640u);
+    }
+    EXPECT_EQ(leftovers(dir.path()), 0u);
+  }
+}
+
+// Names of one file: a backup that is a hard link to arena.conf, and a chain
+// of two symbolic links to a file with a name near the system's limit.
+TEST(ArenaConfFile, NamesOfOneFile) {
+  TempDir dir;
+  dir.write("svs.cfg", "");
+  dir.write("arena.conf", kEarlier);
+  std::filesystem::create_hard_link(dir.path() / "arena.conf", dir.path() / "arena.conf.bak");
+  ProgramResult result = run_program(VELKIN_PROGRAM, {"svs.cfg"}, dir.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
+  EXPECT_EQ(dir.read("arena.conf").substr(0, 20), "; put this file and ");
+  EXPECT_EQ(entries(dir.path()), 3u);
+
+  // 246 characters: the backup's name still fits, and nothing else is made
+  // from the target's name.
+  TempDir links;
+  links.write("svs.cfg", "");
+  std::string long_name(246, 'n');
+  links.write(long_name, kEarlier);
+  std::filesystem::create_symlink(long_name, links.path() / "hop");
+  std::filesystem::create_symlink("hop", links.path() / "arena.conf");
+  result = run_program(VELKIN_PROGRAM, {"svs.cfg"}, links.path());
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(last_line(result.out), "saving the earlier arena.conf as " + long_name + ".bak.\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(links.path() / "arena.conf"));
+  EXPECT_TRUE(std::filesystem::is_symlink(links.path() / "hop"));
+  EXPECT_EQ(links.read(long_name).substr(0, 20), "; put this file and ");
+  EXPECT_EQ(links.read(long_name + ".bak"), kEarlier);
+  EXPECT_EQ(entries(links.path()), 5u);
+}
+
+// In a world-writable sticky directory (/tmp), the kernel follows a link for
+// its owner only, or one owned by the directory's owner; velkin, which
+// follows links by hand, must refuse what the kernel would.
+TEST(ArenaConfFile, PlantedLinkInAStickyDirectoryIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link as another user";
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(01777));
+  dir.write("svs.cfg", "");
+  dir.write("victim", kEarlier);
+  for (const char* target : {"victim", "missing"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(dir.path() / "arena.conf");
+    std::filesystem::create_symlink(target, dir.path() / "arena.conf");
+    ASSERT_EQ(lchown((dir.path() / "arena.conf").c_str(), 65534, 65534), 0);
+    ProgramResult result = run_program(VELKIN_PROGRAM, {"svs.cfg"}, dir.path());
+    EXPECT_EQ(last_line(result.out), "cannot write arena.conf.\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(dir.read("victim"), kEarlier);
+    EXPECT_EQ(dir.read("missing"), "<missing>");
+    EXPECT_EQ(entries(dir.path()), 3u);
+  }
+}
+
+// Another user's writable arena.conf in a sticky directory: a link to it
+// could not be removed again, so none is made, and the run, which may not
+// replace that user's file there, leaves nothing behind.
+TEST(ArenaConfFile, OtherUsersFileInAStickyDirectoryLeavesNothing) {
+  if (!can_switch_user()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(01777));
+  dir.write("svs.cfg", "");
+  std::filesystem::path conf = dir.write("arena.conf", kEarlier);
+  std::filesystem::permissions(conf, std::filesystem::perms(0666));
+  ProgramResult result = run_program(
+      "/usr/bin/setpriv",
+      {"--reuid=nobody", "--regid=nogroup", "--clear-groups", VELKIN_PROGRAM, "svs.cfg"},
+      dir.path());
+  if (result.out.find("cannot open") != std::string::npos) {
+    GTEST_SKIP() << "nobody cannot reach " << dir.path();
+  }
+  EXPECT_EQ(last_line(result.out), "cannot write arena.conf.\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(dir.read("arena.conf"), kEarlier);
+  EXPECT_EQ(entries(dir.path()), 2u);
+}
+
+// Tight limits: a small stack, and memory that runs out somewhere in the run.
+TEST(Limits, SmallStack) {
+  TempDir dir;
+  dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
+  dir.write("arena.conf", kEarlier);
+  ProgramResult result = run_program(
+      "/bin/sh", {"-c", "ulimit -s 72 && exec \"$0\" svs.cfg", VELKIN_PROGRAM}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
+}
+
+TEST(Limits, MemoryRunsOut) {
+#ifdef VELKIN_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs more address space than any limit here";
+#endif
+  // Wherever the limit falls, the run either cannot start at all, converts,
+  // or says so and changes nothing; somewhere in the sweep it says so.
+  int out_of_memory = 0;
+  for (int kib = 2048; kib <= 8192; kib += 32) {
+    SCOPED_TRACE(kib);
+    TempDir dir;
+    dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
+    dir.write("arena.conf", kEarlier);
+    ProgramResult result = run_program(
+        "/bin/sh",
+        {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" svs.cfg", VELKIN_PROGRAM},
+        dir.path());
+    if (result.status == 127) continue;  // the loader itself found no room
+    if (result.status == 0) {
+      EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
+      break;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(last_line(result.out), "out of memory.\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.read("arena.conf"), kEarlier);
+    EXPECT_EQ(entries(dir.path()), 2u);
+    ++out_of_memory;
+  }
+  EXPECT_GT(out_of_memory, 0);
+}
+
 // SIGINT, SIGTERM and SIGHUP while the temporary file exists: it goes, and the
 // process still ends by the signal. strace delivers the signal at the fsync of
 // the new file, when the file is complete but not yet in place.
@@ -251,6 +449,25 @@ TEST(Signals, RemoveTheTemporaryFile) {
     EXPECT_EQ(dir.read("arena.conf"), kEarlier);
     EXPECT_EQ(entries(dir.path()), 2u);
   }
+}
+
+// A signal ignored from the start (nohup, a shell's trap '') stays ignored:
+// the run goes on and converts.
+TEST(Signals, IgnoredFromTheStartStayIgnored) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  dir.write("svs.cfg", "");
+  dir.write("arena.conf", kEarlier);
+  ProgramResult result = run_program("/bin/sh",
+                                     {"-c",
+                                      "trap '' HUP && strace -qq -o /dev/null -e "
+                                      "inject=fsync:signal=SIGHUP:when=1 \"$0\" svs.cfg; "
+                                      "echo \"status $?\"",
+                                      VELKIN_PROGRAM},
+                                     dir.path());
+  EXPECT_EQ(last_line(result.out), "status 0\n");
+  EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
+  EXPECT_EQ(entries(dir.path()), 3u);
 }
 
 }  // namespace

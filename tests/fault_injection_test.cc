@@ -1,10 +1,12 @@
 // Every system call of a real run failed, one at a time, and the run killed at
-// every system call, with strace's fault injection. Whatever happens, the run
-// ends with status 0 and exactly the new arena.conf, or with status 1 and the
-// earlier arena.conf byte for byte; a killed run leaves the old file or the
-// new one, never anything else. arena.conf.bak holds the earlier backup or the
-// earlier arena.conf.
+// every system call, with strace's fault injection. Each failed call has one
+// right outcome: most end the run with status 1 and leave arena.conf (with its
+// mode) and arena.conf.bak byte for byte as they were; the few whose failure
+// changes nothing the user relies on (flushing the directory after the
+// rename, giving the new file its owner, stdio's own probes) end with status 0
+// and exactly the new files. A killed run leaves the old file or the new one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,10 +24,11 @@ const char kStrace[] = "/usr/bin/strace";
 const std::string kConfig = "[Flag]\nMaxFlags=3\n[Notes]\nMapName=alpha\n";
 const std::string kEarlier = "; the earlier arena.conf\n";
 const std::string kEarlierBackup = "; the earlier backup\n";
+constexpr unsigned kEarlierMode = 0640;
 // Calls whose failure is not the program's to handle, or that cannot fail.
-const std::set<std::string> kNotFailed = {"exit_group",     "getpid",       "futex",
-                                          "rt_sigprocmask", "rt_sigaction", "brk",
-                                          "mmap",           "munmap",       "mprotect"};
+const std::set<std::string> kNotFailed = {"exit_group", "getpid",         "geteuid",
+                                          "futex",      "rt_sigprocmask", "brk",
+                                          "mmap",       "munmap",         "mprotect"};
 
 struct Call {
   std::string name;
@@ -59,6 +62,53 @@ std::vector<Call> trace_run(const std::filesystem::path& directory) {
   return calls;
 }
 
+bool starts(const std::string& line, const std::string& prefix) {
+  return line.rfind(prefix, 0) == 0;
+}
+
+// The descriptor a call returned, as strace shows it ("... = 4").
+std::string returned_fd(const std::string& line) { return line.substr(line.rfind("= ") + 2); }
+
+// Whether failing traced[i] must leave the run successful, with exactly the
+// new files: the call changes nothing that the user relies on.
+bool failure_is_harmless(const std::vector<Call>& traced, std::size_t i) {
+  // What each descriptor is open for at this call.
+  std::map<std::string, std::string> opened;
+  bool in_place = false;
+  for (std::size_t j = 0; j < i; ++j) {
+    const std::string& line = traced[j].line;
+    if (starts(line, "openat(AT_FDCWD, \"svs.cfg\"")) opened[returned_fd(line)] = "input";
+    if (line.find("O_WRONLY|O_NOCTTY") != std::string::npos) opened[returned_fd(line)] = "check";
+    if (starts(line, "openat(AT_FDCWD, \"arena.conf\", O_RDONLY)")) {
+      opened[returned_fd(line)] = "compared";
+    }
+    if (line.find("O_CREAT|O_EXCL") != std::string::npos) opened[returned_fd(line)] = "new";
+    if (starts(line, "rename(\".velkin-")) in_place = true;
+  }
+  const std::string& line = traced[i].line;
+  std::string fd = line.substr(line.find('(') + 1, line.find_first_of(",)") - line.find('(') - 1);
+  const std::string& next = i + 1 < traced.size() ? traced[i + 1].line : "";
+  return starts(line, "fchown(") ||
+         // stdio's probes of stdout, and of a stream before its first read
+         starts(line, "newfstatat(1, \"\"") ||
+         (starts(line, "newfstatat(" + fd + ", \"\"") && opened[fd] != "" &&
+          (starts(next, "lseek(" + fd + ",") || starts(next, "read(" + fd + ","))) ||
+         // the own-input check: when arena.conf cannot even be looked at, it
+         // is no input; what replaces it looks again
+         starts(line,
+                "newfstatat(AT_FDCWD, \"arena.conf\", {st_mode=S_IFREG|0640, st_size=25, "
+                "...}, 0)") ||
+         // the signals velkin ignores, and the handlers put back at the end
+         line.find("SIGPIPE") != std::string::npos || line.find("SIGXFSZ") != std::string::npos ||
+         (starts(line, "rt_sigaction(") && line.find("SIG_DFL") != std::string::npos &&
+          line.find("}, NULL, 8)") != std::string::npos) ||
+         // closing what was only read, or opened to ask whether it may be written
+         (starts(line, "close(") && opened[fd] != "" && opened[fd] != "new") ||
+         // once the new file is in place: the check that the second name went,
+         // the directory's flush
+         (in_place && !starts(line, "rename("));
+}
+
 class FaultInjection : public testing::Test {
  protected:
   void SetUp() override {
@@ -76,12 +126,28 @@ class FaultInjection : public testing::Test {
 
   void prepare(const TempDir& dir) {
     dir.write("svs.cfg", kConfig);
-    dir.write("arena.conf", kEarlier);
+    std::filesystem::path conf = dir.write("arena.conf", kEarlier);
+    ASSERT_EQ(chmod(conf.c_str(), kEarlierMode), 0);
     dir.write("arena.conf.bak", kEarlierBackup);
   }
 
+  static unsigned mode_of(const std::filesystem::path& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+  }
+
+  static bool holds_second_name(const TempDir& dir, const std::string& bytes) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind(".velkin-", 0) == 0 && dir.read(name) == bytes) return true;
+    }
+    return false;
+  }
+
+  enum class Expect { kSuccess, kFailure, kKilled };
+
   // Runs velkin under strace with `injection` and checks what it leaves.
-  void run_injected(const std::string& injection, bool may_leave_files) {
+  void run_injected(const std::string& injection, Expect expect, bool may_leave_files) {
     SCOPED_TRACE(injection);
     TempDir dir;
     prepare(dir);
@@ -91,14 +157,28 @@ class FaultInjection : public testing::Test {
     std::string conf = dir.read("arena.conf");
     std::string backup = dir.read("arena.conf.bak");
     bool killed = result.status == 128 + 9 || result.status == -1;
-    if (result.status == 0) {
+    if (expect == Expect::kSuccess) {
+      EXPECT_EQ(result.status, 0) << result.out;
       EXPECT_EQ(conf, new_conf_);
       EXPECT_EQ(backup, kEarlier);
-    } else if (result.status == 1 || killed) {
-      EXPECT_TRUE(conf == kEarlier || (killed && conf == new_conf_)) << conf;
-      EXPECT_TRUE(backup == kEarlierBackup || backup == kEarlier) << backup;
+      EXPECT_EQ(mode_of(dir.path() / "arena.conf"), kEarlierMode);
+    } else if (expect == Expect::kFailure) {
+      EXPECT_EQ(result.status, 1) << result.out;
+      EXPECT_EQ(conf, kEarlier);
+      EXPECT_EQ(backup, kEarlierBackup);
+      EXPECT_EQ(mode_of(dir.path() / "arena.conf"), kEarlierMode);
     } else {
-      ADD_FAILURE() << "status " << result.status << ", stdout " << result.out;
+      // Killed: the old file or the new one. Between the last two renames the
+      // earlier file may still sit under its second name, never lost.
+      EXPECT_TRUE(killed) << result.status;
+      EXPECT_TRUE(conf == kEarlier || conf == new_conf_) << conf;
+      if (conf == kEarlier) {
+        EXPECT_EQ(backup, kEarlierBackup);
+      } else if (backup != kEarlier) {
+        EXPECT_EQ(backup, kEarlierBackup);
+        EXPECT_TRUE(holds_second_name(dir, kEarlier));
+      }
+      EXPECT_EQ(mode_of(dir.path() / "arena.conf"), kEarlierMode);
     }
     if (killed || may_leave_files) return;
     std::set<std::string> names;
@@ -121,22 +201,24 @@ TEST_F(FaultInjection, EveryCallFails) {
   std::vector<Call> traced = calls();
   ASSERT_FALSE(traced.empty());
   int injected = 0;
-  for (const Call& call : traced) {
+  for (std::size_t i = 0; i < traced.size(); ++i) {
+    const Call& call = traced[i];
     if (!call.in_main || kNotFailed.count(call.name)) continue;
+    SCOPED_TRACE(call.line);
     // A failed unlink of a temporary file can only leave it behind.
     bool unlink = call.name == "unlink" || call.name == "unlinkat";
     run_injected("inject=" + call.name + ":error=EIO:when=" + std::to_string(call.occurrence),
-                 unlink);
+                 failure_is_harmless(traced, i) ? Expect::kSuccess : Expect::kFailure, unlink);
     ++injected;
   }
-  EXPECT_GT(injected, 20);
+  EXPECT_GT(injected, 30);
 }
 
 TEST_F(FaultInjection, KilledAtEveryCall) {
   for (const Call& call : calls()) {
     if (call.name == "execve" || call.name == "exit_group") continue;
     run_injected("inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.occurrence),
-                 true);
+                 Expect::kKilled, true);
   }
 }
 
@@ -148,14 +230,14 @@ TEST_F(FaultInjection, FlushedBeforeTheRename) {
   int last_write = -1, flushed = -1, renamed = -1, directory_flushed = -1;
   for (int i = 0; i < static_cast<int>(traced.size()); ++i) {
     const std::string& line = traced[i].line;
-    if (line.find(".tmp\", O_WRONLY|O_CREAT|O_EXCL") != std::string::npos) {
+    if (line.find("\", O_WRONLY|O_CREAT|O_EXCL") != std::string::npos) {
       fd = line.substr(line.rfind("= ") + 2);
     } else if (!fd.empty() && line.rfind("write(" + fd + ",", 0) == 0) {
       last_write = i;
     } else if (!fd.empty() && flushed < 0 && line.rfind("fsync(" + fd + ")", 0) == 0) {
       flushed = i;
-    } else if (line.rfind("rename(", 0) == 0 &&
-               line.find(".0.tmp\", \"arena.conf\")") != std::string::npos) {
+    } else if (line.rfind("rename(\".velkin-", 0) == 0 &&
+               line.find("\", \"arena.conf\")") != std::string::npos) {
       renamed = i;
     } else if (renamed >= 0 && line.rfind("fsync(", 0) == 0) {
       directory_flushed = i;

@@ -1,0 +1,237 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <iterator>
+
+#include "arena/files.h"
+
+namespace files {
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain of links
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::string directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The kernel's protected_symlinks rule: in a sticky, world-writable directory
+// a link is followed only for its owner, or when it belongs to the directory's
+// owner. velkin follows links by hand, so it applies the rule itself.
+bool may_follow(const std::string& link, const struct stat& status) {
+  struct stat directory;
+  if (stat(directory_of(link).c_str(), &directory) != 0) return false;
+  bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+  return !shared || status.st_uid == geteuid() || status.st_uid == directory.st_uid;
+}
+
+// Whether a name we give the file `status` in its directory could be removed
+// again: in a sticky directory only by the file's or the directory's owner.
+bool removable_beside(const std::string& path, const struct stat& status, bool& removable) {
+  struct stat directory;
+  if (stat(directory_of(path).c_str(), &directory) != 0) return false;
+  uid_t us = geteuid();
+  removable =
+      !(directory.st_mode & S_ISVTX) || us == 0 || status.st_uid == us || directory.st_uid == us;
+  return true;
+}
+
+// The names an ending signal removes, each while it exists.
+std::atomic<const char*> tracked[2];
+struct sigaction saved_actions[std::size(kEndingSignals)];
+sigset_t saved_mask;
+int held_depth = 0;
+
+extern "C" void remove_and_end(int signal_number) {
+  for (auto& name : tracked) {
+    const char* path = name.load();
+    if (path) unlink(path);
+  }
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);  // delivered once this handler returns
+}
+
+}  // namespace
+
+bool inspect(const std::string& path, Target& target) {
+  std::string at = path;
+  struct stat status;
+  for (int hop = 0;; ++hop) {
+    if (lstat(at.c_str(), &status) != 0) {
+      if (errno != ENOENT) return false;
+      target.path = at;  // missing, or a dangling link: the file is created
+      target.exists = false;
+      return true;
+    }
+    if (!S_ISLNK(status.st_mode)) break;
+    if (hop == kMaxLinks || !may_follow(at, status)) return false;
+    std::string destination(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    ssize_t length = readlink(at.c_str(), destination.data(), destination.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= destination.size()) return false;
+    destination.resize(static_cast<std::size_t>(length));
+    std::size_t slash = at.rfind('/');
+    at = destination[0] == '/' || slash == std::string::npos
+             ? destination
+             : at.substr(0, slash + 1) + destination;
+  }
+  if (!S_ISREG(status.st_mode)) return false;
+  // The kernel's own verdict on writing through `path`: permissions (root may
+  // write a read-only file) and its rules on links. Nothing is truncated.
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  target.path = at;
+  target.exists = true;
+  target.mode = status.st_mode & 07777;
+  target.owner = status.st_uid;
+  target.group = status.st_gid;
+  return removable_beside(at, status, target.link_is_removable);
+}
+
+bool create(const std::string& name, NewFile& file, bool& taken) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  taken = fd < 0 && errno == EEXIST;
+  file.handle = fd;
+  return fd >= 0;
+}
+
+bool copy_permissions(const NewFile& file, const Target& target) {
+  int fd = static_cast<int>(file.handle);
+  // The owner only where the process may set it; the group alone may still be ours to give.
+  if (fchown(fd, target.owner, target.group) != 0) {
+    [[maybe_unused]] int ignored = fchown(fd, static_cast<uid_t>(-1), target.group);
+  }
+  // After fchown, which may clear the set-user-ID bits. FAT and the like
+  // have no permissions to set, and say so in one of these ways.
+  if (fchmod(fd, target.mode) == 0) return true;
+  return errno == ENOSYS || errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP;
+}
+
+bool write_all(const NewFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(static_cast<int>(file.handle), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool flush_and_close(NewFile& file) {
+  int fd = static_cast<int>(file.handle);
+  file.handle = -1;
+  bool flushed = fsync(fd) == 0;
+  return close(fd) == 0 && flushed;
+}
+
+LinkResult link(const std::string& path, const std::string& name) {
+  if (::link(path.c_str(), name.c_str()) == 0) return LinkResult::kLinked;
+  switch (errno) {
+    case EEXIST:
+      return LinkResult::kTaken;
+    case EPERM:  // FAT and the like; or links refused by protected_hardlinks
+    case EXDEV:
+    case EMLINK:
+    case ENOSYS:
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+      return LinkResult::kNoLinks;
+    default:
+      return LinkResult::kFailed;
+  }
+}
+
+bool rename_over(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool remove(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+bool exists(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
+}
+
+void flush_directory(const std::string& directory) {
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+std::uint64_t entropy() {
+  static std::uint64_t calls = 0;
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<std::uint64_t>(getpid()) << 40) ^
+         (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+         (++calls << 56);
+}
+
+bool is_separator(char c) { return c == '/'; }
+
+Interruptions::Interruptions() {
+  struct sigaction action {};
+  action.sa_handler = remove_and_end;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  std::size_t installed = 0;
+  for (; installed < std::size(kEndingSignals); ++installed) {
+    int signal = kEndingSignals[installed];
+    // A signal ignored from the start stays ignored.
+    if (sigaction(signal, nullptr, &saved_actions[installed]) != 0) break;
+    if (saved_actions[installed].sa_handler != SIG_IGN &&
+        sigaction(signal, &action, nullptr) != 0) {
+      break;
+    }
+  }
+  watching_ = installed == std::size(kEndingSignals);
+  while (!watching_ && installed-- > 0) {
+    sigaction(kEndingSignals[installed], &saved_actions[installed], nullptr);
+  }
+}
+
+Interruptions::~Interruptions() {
+  if (!watching_) return;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    sigaction(kEndingSignals[i], &saved_actions[i], nullptr);
+  }
+}
+
+void Interruptions::hold() {
+  if (held_depth++ > 0) return;
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : kEndingSignals) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &saved_mask);
+}
+
+void Interruptions::release() {
+  if (--held_depth > 0) return;
+  sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+}
+
+void Interruptions::remove_tracked() {
+  for (auto& name : tracked) {
+    const char* path = name.exchange(nullptr);
+    if (path) unlink(path);
+  }
+}
+
+void Interruptions::track(int slot, const std::string* name) {
+  tracked[slot] = name ? name->c_str() : nullptr;
+}
+
+void Interruptions::act_on_pending() {}  // the handler acts at once
+
+}  // namespace files

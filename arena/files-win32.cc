@@ -1,0 +1,157 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "arena/files.h"
+
+namespace files {
+namespace {
+
+// What a Ctrl-C exit looks like to whoever started the process.
+constexpr UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+// How long the console's handler thread waits for the main line to act on an
+// interruption before letting the default handler end the process.
+constexpr DWORD kHandlerPatienceMs = 10000;
+
+std::atomic<bool> interrupted{false};
+std::atomic<const char*> tracked[2];
+
+HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The console calls this on a thread of its own. It never touches a file: a
+// step of the replacement may be using it. The main line acts on the note
+// between steps.
+BOOL WINAPI note_interruption(DWORD) {
+  interrupted = true;
+  Sleep(kHandlerPatienceMs);
+  return FALSE;
+}
+
+}  // namespace
+
+bool inspect(const std::string& path, Target& target) {
+  target.path = path;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    // A missing directory shows when the new file cannot be created there.
+    target.exists = false;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+  // Windows' own verdict on writing it (its access rules, another program
+  // holding it without sharing); nothing is truncated.
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  target.exists = true;
+  return true;
+}
+
+bool create(const std::string& name, NewFile& file, bool& taken) {
+  HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD error = GetLastError();
+  taken = handle == INVALID_HANDLE_VALUE &&
+          (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+  file.handle = reinterpret_cast<std::intptr_t>(handle);
+  return handle != INVALID_HANDLE_VALUE;
+}
+
+// A new file takes its access rules from its folder, as Windows' own copies do.
+bool copy_permissions(const NewFile&, const Target&) { return true; }
+
+bool write_all(const NewFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    DWORD want = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
+    if (!WriteFile(as_handle(file.handle), bytes.data(), want, &written, nullptr) || written == 0) {
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+bool flush_and_close(NewFile& file) {
+  HANDLE handle = as_handle(file.handle);
+  file.handle = -1;
+  bool flushed = FlushFileBuffers(handle);
+  return CloseHandle(handle) && flushed;
+}
+
+LinkResult link(const std::string& path, const std::string& name) {
+  if (CreateHardLinkA(name.c_str(), path.c_str(), nullptr)) return LinkResult::kLinked;
+  switch (GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return LinkResult::kTaken;
+    case ERROR_INVALID_FUNCTION:  // FAT and exFAT
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_TOO_MANY_LINKS:
+    case ERROR_ACCESS_DENIED:  // what Wine makes of a Unix file system's EPERM
+      return LinkResult::kNoLinks;
+    default:
+      return LinkResult::kFailed;
+  }
+}
+
+bool rename_over(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool remove(const std::string& path) {
+  return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// MOVEFILE_WRITE_THROUGH has flushed the rename already.
+void flush_directory(const std::string&) {}
+
+std::uint64_t entropy() {
+  static std::uint64_t calls = 0;
+  LARGE_INTEGER counter{};
+  QueryPerformanceCounter(&counter);
+  return (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
+         static_cast<std::uint64_t>(counter.QuadPart) ^ (++calls << 56);
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+Interruptions::Interruptions() { watching_ = SetConsoleCtrlHandler(note_interruption, TRUE); }
+
+Interruptions::~Interruptions() {
+  if (!watching_) return;
+  SetConsoleCtrlHandler(note_interruption, FALSE);
+  act_on_pending();
+}
+
+// Interruptions are only noted, so there is nothing to hold back.
+void Interruptions::hold() {}
+void Interruptions::release() {}
+
+void Interruptions::remove_tracked() {
+  for (auto& name : tracked) {
+    const char* path = name.exchange(nullptr);
+    if (path) DeleteFileA(path);
+  }
+}
+
+void Interruptions::track(int slot, const std::string* name) {
+  tracked[slot] = name ? name->c_str() : nullptr;
+}
+
+void Interruptions::act_on_pending() {
+  if (!interrupted) return;
+  remove_tracked();
+  ExitProcess(kInterruptedStatus);
+}
+
+}  // namespace files
