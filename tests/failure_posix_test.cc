@@ -187,25 +187,37 @@ TEST(ArenaConfFile, ReadOnlyIsRefused) {
   EXPECT_EQ(entries(dir.path()), 2u);
 }
 
+// The earlier file itself becomes the backup (a second name of it, not a
+// copy), in an ordinary and in a sticky directory; the new file gets its mode
+// and, where the user may give them, its owner and group.
 TEST(ArenaConfFile, KeepsModeAndOwner) {
-  TempDir dir;
-  dir.write("svs.cfg", "");
-  std::filesystem::path conf = dir.write("arena.conf", kEarlier);
-  ASSERT_EQ(chmod(conf.c_str(), 0640), 0);
-  bool root = geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(chown(conf.c_str(), 65534, 65534), 0);
+  for (auto directory_mode : {std::filesystem::perms(0755), std::filesystem::perms(01777)}) {
+    SCOPED_TRACE(static_cast<int>(directory_mode));
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), directory_mode);
+    dir.write("svs.cfg", "");
+    std::filesystem::path conf = dir.write("arena.conf", kEarlier);
+    ASSERT_EQ(chmod(conf.c_str(), 0640), 0);
+    bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(chown(conf.c_str(), 65534, 65534), 0);
+    }
+    struct stat earlier;
+    ASSERT_EQ(stat(conf.c_str(), &earlier), 0);
+    ProgramResult result = run_program(VELKIN_PROGRAM, {"svs.cfg"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    struct stat status;
+    ASSERT_EQ(stat(conf.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(status.st_uid, 65534u);
+      EXPECT_EQ(status.st_gid, 65534u);
+    }
+    struct stat backup;
+    ASSERT_EQ(stat((dir.path() / "arena.conf.bak").c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_ino, earlier.st_ino);
+    EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
   }
-  ProgramResult result = run_program(VELKIN_PROGRAM, {"svs.cfg"}, dir.path());
-  EXPECT_EQ(result.status, 0);
-  struct stat status;
-  ASSERT_EQ(stat(conf.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
-  if (root) {
-    EXPECT_EQ(status.st_uid, 65534u);
-    EXPECT_EQ(status.st_gid, 65534u);
-  }
-  EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
 }
 
 TEST(ArenaConfFile, SymbolicLinkStaysALink) {
@@ -321,21 +333,39 @@ TEST(ArenaConfFile, NamesOfOneFile) {
   EXPECT_EQ(entries(dir.path()), 3u);
 
   // 246 characters: the backup's name still fits, and nothing else is made
-  // from the target's name.
+  // from the target's name. The chain runs through two directories.
   TempDir links;
-  links.write("svs.cfg", "");
+  links.write("arena/svs.cfg", "");
   std::string long_name(246, 'n');
-  links.write(long_name, kEarlier);
-  std::filesystem::create_symlink(long_name, links.path() / "hop");
-  std::filesystem::create_symlink("hop", links.path() / "arena.conf");
-  result = run_program(VELKIN_PROGRAM, {"svs.cfg"}, links.path());
+  links.write("real/" + long_name, kEarlier);
+  std::filesystem::create_directory(links.path() / "hops");
+  std::filesystem::create_symlink("../real/" + long_name, links.path() / "hops/hop");
+  std::filesystem::create_symlink("../hops/hop", links.path() / "arena/arena.conf");
+  result = run_program(VELKIN_PROGRAM, {"svs.cfg"}, links.path() / "arena");
   EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(last_line(result.out), "saving the earlier arena.conf as " + long_name + ".bak.\n");
-  EXPECT_TRUE(std::filesystem::is_symlink(links.path() / "arena.conf"));
-  EXPECT_TRUE(std::filesystem::is_symlink(links.path() / "hop"));
-  EXPECT_EQ(links.read(long_name).substr(0, 20), "; put this file and ");
-  EXPECT_EQ(links.read(long_name + ".bak"), kEarlier);
-  EXPECT_EQ(entries(links.path()), 5u);
+  EXPECT_EQ(last_line(result.out),
+            "saving the earlier arena.conf as ../hops/../real/" + long_name + ".bak.\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(links.path() / "arena/arena.conf"));
+  EXPECT_TRUE(std::filesystem::is_symlink(links.path() / "hops/hop"));
+  EXPECT_EQ(links.read("real/" + long_name).substr(0, 20), "; put this file and ");
+  EXPECT_EQ(links.read("real/" + long_name + ".bak"), kEarlier);
+  EXPECT_EQ(entries(links.path() / "real"), 2u);
+  EXPECT_EQ(entries(links.path() / "arena"), 2u);
+}
+
+// Links that lead nowhere a file can be: a loop, and a path through a file.
+TEST(ArenaConfFile, LinksThatLeadNowhereAreRefused) {
+  for (const char* destination : {"arena.conf", "loop", "svs.cfg/arena.conf"}) {
+    SCOPED_TRACE(destination);
+    TempDir dir;
+    dir.write("svs.cfg", "");
+    std::filesystem::create_symlink("arena.conf", dir.path() / "loop");
+    std::filesystem::create_symlink(destination, dir.path() / "arena.conf");
+    ProgramResult result = run_program(VELKIN_PROGRAM, {"svs.cfg"}, dir.path());
+    EXPECT_EQ(last_line(result.out), "cannot write arena.conf.\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(entries(dir.path()), 3u);
+  }
 }
 
 // In a world-writable sticky directory (/tmp), the kernel follows a link for
@@ -448,6 +478,44 @@ TEST(Signals, RemoveTheTemporaryFile) {
     EXPECT_EQ(last_line(result.out), "status " + std::to_string(128 + number) + "\n");
     EXPECT_EQ(dir.read("arena.conf"), kEarlier);
     EXPECT_EQ(entries(dir.path()), 2u);
+  }
+}
+
+// A signal at each step of a replacement: before the new file is in place it
+// takes away what the run made; once the renames have begun they finish
+// first, and the new arena.conf stays. (The loader's two openat calls come
+// first; the sixth is the new file's.)
+TEST(Signals, AtEachStep) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  struct Row {
+    const char* injection;
+    bool replaced;
+  };
+  for (const Row& row :
+       {Row{"openat:signal=SIGTERM:when=6", false}, Row{"write:signal=SIGTERM:when=1", false},
+        Row{"link:signal=SIGTERM", false}, Row{"rename:signal=SIGTERM:when=1", true},
+        Row{"rename:signal=SIGTERM:when=2", true}}) {
+    SCOPED_TRACE(row.injection);
+    TempDir dir;
+    dir.write("svs.cfg", "");
+    dir.write("arena.conf", kEarlier);
+    dir.write("arena.conf.bak", "; the backup before\n");
+    ProgramResult result =
+        run_program("/bin/sh",
+                    {"-c",
+                     "strace -qq -o /dev/null -e inject=" + std::string(row.injection) +
+                         " \"$0\" svs.cfg; echo \"status $?\"",
+                     VELKIN_PROGRAM},
+                    dir.path());
+    EXPECT_EQ(last_line(result.out), "status " + std::to_string(128 + SIGTERM) + "\n");
+    if (row.replaced) {
+      EXPECT_EQ(dir.read("arena.conf").substr(0, 20), "; put this file and ");
+      EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
+    } else {
+      EXPECT_EQ(dir.read("arena.conf"), kEarlier);
+      EXPECT_EQ(dir.read("arena.conf.bak"), "; the backup before\n");
+    }
+    EXPECT_EQ(entries(dir.path()), 3u);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -231,6 +232,10 @@ TEST_F(FaultInjection, FlushedBeforeTheRename) {
   for (int i = 0; i < static_cast<int>(traced.size()); ++i) {
     const std::string& line = traced[i].line;
     if (line.find("\", O_WRONLY|O_CREAT|O_EXCL") != std::string::npos) {
+      // a short name of one length, whatever the target's name
+      EXPECT_TRUE(
+          std::regex_search(line, std::regex("^openat\\(AT_FDCWD, \"\\.velkin-[0-9A-Za-z]{6}\"")))
+          << line;
       fd = line.substr(line.rfind("= ") + 2);
     } else if (!fd.empty() && line.rfind("write(" + fd + ",", 0) == 0) {
       last_write = i;
