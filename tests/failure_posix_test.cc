@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/run_program.h"
@@ -60,6 +61,30 @@ TEST(Failures, WriteRefusedByFileSizeLimit) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(dir.read("arena.conf"), kEarlier);
   EXPECT_EQ(entries(dir.path()), 2u);
+}
+
+// A read that fails part-way, of the configuration or of the earlier
+// arena.conf it would be compared with, is said as such and writes nothing.
+// (The loader's own read comes first.)
+TEST(Failures, ReadErrorsAreSaid) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  for (const auto& [injection, message] :
+       {std::pair<std::string, std::string>{"read:error=EIO:when=2", "cannot read svs.cfg.\n"},
+        {"lseek:error=EIO", "cannot read svs.cfg.\n"},
+        {"read:error=EIO:when=5", "cannot read arena.conf.\n"}}) {
+    SCOPED_TRACE(injection);
+    TempDir dir;
+    dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
+    dir.write("arena.conf", kEarlier);
+    ProgramResult result = run_program(
+        "/usr/bin/strace",
+        {"-f", "-qq", "-o", "/dev/null", "-e", "inject=" + injection, VELKIN_PROGRAM, "svs.cfg"},
+        dir.path());
+    EXPECT_EQ(last_line(result.out), message);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(dir.read("arena.conf"), kEarlier);
+    EXPECT_EQ(entries(dir.path()), 2u);
+  }
 }
 
 TEST(Failures, NothingCanBeCreated) {
