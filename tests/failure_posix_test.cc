@@ -37,6 +37,16 @@ std::size_t leftovers(const std::filesystem::path& directory) {
   return count;
 }
 
+// Why strace cannot fail or signal the calls of a run here, if it cannot.
+// The sanitizers' runtime makes calls of its own, which moves every count.
+const char* why_no_injection() {
+#ifdef VELKIN_SANITIZED
+  return "velkin is built with the sanitizers";
+#else
+  return access("/usr/bin/strace", X_OK) != 0 ? "strace is not installed" : nullptr;
+#endif
+}
+
 unsigned mode_of(const std::filesystem::path& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
@@ -67,7 +77,7 @@ TEST(Failures, WriteRefusedByFileSizeLimit) {
 // arena.conf it would be compared with, is said as such and writes nothing.
 // (The loader's own read comes first.)
 TEST(Failures, ReadErrorsAreSaid) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
   for (const auto& [injection, message] :
        {std::pair<std::string, std::string>{"read:error=EIO:when=2", "cannot read svs.cfg.\n"},
         {"lseek:error=EIO", "cannot read svs.cfg.\n"},
@@ -284,7 +294,7 @@ TEST(ArenaConfFile, HardLinkBecomesAFileOfItsOwn) {
 // shares) refuse them in these ways. The backup is then a copy, and a mode
 // that cannot be set is no failure; any other refusal fails the run.
 TEST(ArenaConfFile, FileSystemsWithoutLinksOrModes) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
   struct Row {
     std::vector<std::string> injections;
     int status;
@@ -485,7 +495,7 @@ TEST(Limits, MemoryRunsOut) {
 // process still ends by the signal. strace delivers the signal at the fsync of
 // the new file, when the file is complete but not yet in place.
 TEST(Signals, RemoveTheTemporaryFile) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
   for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
     SCOPED_TRACE(signal);
     TempDir dir;
@@ -511,7 +521,7 @@ TEST(Signals, RemoveTheTemporaryFile) {
 // first, and the new arena.conf stays. (The loader's two openat calls come
 // first; the sixth is the new file's.)
 TEST(Signals, AtEachStep) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
   struct Row {
     const char* injection;
     bool replaced;
@@ -547,7 +557,7 @@ TEST(Signals, AtEachStep) {
 // A signal ignored from the start (nohup, a shell's trap '') stays ignored:
 // the run goes on and converts.
 TEST(Signals, IgnoredFromTheStartStayIgnored) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
   TempDir dir;
   dir.write("svs.cfg", "");
   dir.write("arena.conf", kEarlier);
