@@ -162,9 +162,10 @@ TEST_F(EndToEnd, LineBreaksInArgumentsAreRefused) {
 }
 
 TEST_F(EndToEnd, HelpAndVersion) {
-  const std::string usage = "usage:   " + std::string(VELKIN_PROGRAM) +
-                            " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
-                            " svs.cfg alpha.lvl\n";
+  const std::string usage =
+      "usage:   " + std::string(VELKIN_PROGRAM) +
+      " [OPTION]... [--] [server.cfg [mapname.lvl]]\nexample: " + VELKIN_PROGRAM +
+      " svs.cfg alpha.lvl\n";
   for (const char* option : {"--help", "-h"}) {
     Outcome run = velkin({option, "svs.cfg"});
     EXPECT_EQ(run.status, 0);
@@ -220,8 +221,8 @@ TEST_F(EndToEnd, InputThatCannotBeOpened) {
 TEST_F(EndToEnd, NoArgumentAndNothingChosen) {
   Outcome run = velkin({});
   expect_failed(run, "usage:   " + std::string(VELKIN_PROGRAM) +
-                         " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
-                         " svs.cfg alpha.lvl\n");
+                         " [OPTION]... [--] [server.cfg [mapname.lvl]]\nexample: " +
+                         VELKIN_PROGRAM + " svs.cfg alpha.lvl\n");
   EXPECT_EQ(run.arena_conf, kMissing);
 }
 
