@@ -1,9 +1,10 @@
 // Every system call of a real run failed, one at a time, and the run killed at
 // every system call, with strace's fault injection. Whatever happens, the run
-// ends with status 0 and exactly the new arena.conf, or with status 1 and the
-// earlier arena.conf byte for byte; a killed run leaves the old file or the
-// new one, never anything else. arena.conf.bak holds the earlier backup or the
-// earlier arena.conf.
+// ends with status 0 and exactly the new arena.conf (the earlier one's changed
+// settings kept), or with status 1 and the earlier arena.conf byte for byte; a
+// killed run leaves the old file or the new one, never anything else.
+// arena.conf.bak holds the earlier backup or the earlier arena.conf. Runs with
+// --diff or --check leave every file as it was, whatever fails.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 const char kStrace[] = "/usr/bin/strace";
 const std::string kConfig = "[Flag]\nMaxFlags=3\n[Notes]\nMapName=alpha\n";
-const std::string kEarlier = "; the earlier arena.conf\n";
+const std::string kEarlier = "; the earlier arena.conf\n; changed settings:\nKill:Reward = 5\n";
 const std::string kEarlierBackup = "; the earlier backup\n";
 // Calls whose failure is not the program's to handle, or that cannot fail.
 const std::set<std::string> kNotFailed = {"exit_group",     "getpid",       "futex",
@@ -34,11 +35,14 @@ struct Call {
   std::string line;  // as strace shows it
 };
 
-// The system calls of a run in `directory`, in order.
-std::vector<Call> trace_run(const std::filesystem::path& directory) {
+// The system calls of a run in `directory` with `options`, in order.
+std::vector<Call> trace_run(const std::filesystem::path& directory,
+                            const std::vector<std::string>& options) {
   TempDir scratch;
   std::string trace = (scratch.path() / "trace").string();
-  run_program(kStrace, {"-f", "-qq", "-o", trace, VELKIN_PROGRAM, "svs.cfg"}, directory);
+  std::vector<std::string> arguments = {"-f", "-qq", "-o", trace, VELKIN_PROGRAM, "svs.cfg"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  run_program(kStrace, arguments, directory);
   std::vector<Call> calls;
   std::map<std::string, int> seen;
   bool in_main = false;
@@ -68,10 +72,16 @@ class FaultInjection : public testing::Test {
     GTEST_SKIP() << "velkin is built with the sanitizers";
 #endif
     TempDir clean;
-    clean.write("svs.cfg", kConfig);
+    prepare(clean);
+    for (const char* option : {"--diff", "--check"}) {
+      ProgramResult compared = run_program(VELKIN_PROGRAM, {"svs.cfg", option}, clean.path());
+      ASSERT_EQ(compared.status, 1);
+      compared_[option] = compared.out;
+    }
     ASSERT_EQ(run_program(VELKIN_PROGRAM, {"svs.cfg"}, clean.path()).status, 0);
     new_conf_ = clean.read("arena.conf");
     ASSERT_NE(new_conf_, kEarlier);
+    ASSERT_EQ(new_conf_.substr(new_conf_.size() - 16), "Kill:Reward = 5\n");
   }
 
   void prepare(const TempDir& dir) {
@@ -108,13 +118,40 @@ class FaultInjection : public testing::Test {
     EXPECT_EQ(names, (std::set<std::string>{"svs.cfg", "arena.conf", "arena.conf.bak"}));
   }
 
-  std::vector<Call> calls() {
+  // Runs velkin --diff or --check under strace with `injection`: whatever
+  // fails, every file stays as it was, and the run ends with the right answer
+  // (1: it would change) or with status 2.
+  void run_compared(const std::string& option, const std::string& injection) {
+    SCOPED_TRACE(option + " " + injection);
     TempDir dir;
     prepare(dir);
-    return trace_run(dir.path());
+    ProgramResult result = run_program(
+        kStrace,
+        {"-f", "-qq", "-o", "/dev/null", "-e", injection, VELKIN_PROGRAM, "svs.cfg", option},
+        dir.path());
+    bool killed = result.status == 128 + 9 || result.status == -1;
+    if (result.status == 1) {
+      EXPECT_EQ(result.out, compared_[option]);
+    } else if (!killed) {
+      EXPECT_EQ(result.status, 2) << result.out;
+    }
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      files[entry.path().filename().string()] = dir.read(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"svs.cfg", kConfig},
+                                                         {"arena.conf", kEarlier},
+                                                         {"arena.conf.bak", kEarlierBackup}}));
+  }
+
+  std::vector<Call> calls(const std::vector<std::string>& options = {}) {
+    TempDir dir;
+    prepare(dir);
+    return trace_run(dir.path(), options);
   }
 
   std::string new_conf_;
+  std::map<std::string, std::string> compared_;  // the output of --diff and of --check
 };
 
 TEST_F(FaultInjection, EveryCallFails) {
@@ -137,6 +174,44 @@ TEST_F(FaultInjection, KilledAtEveryCall) {
     if (call.name == "execve" || call.name == "exit_group") continue;
     run_injected("inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.occurrence),
                  true);
+  }
+}
+
+TEST_F(FaultInjection, ComparingWritesNothing) {
+  for (const char* option : {"--diff", "--check"}) {
+    std::vector<Call> traced = calls({option});
+    ASSERT_FALSE(traced.empty());
+    int injected = 0;
+    for (const Call& call : traced) {
+      if (call.name == "execve" || call.name == "exit_group") continue;
+      std::string when = ":when=" + std::to_string(call.occurrence);
+      run_compared(option, "inject=" + call.name + ":signal=SIGKILL" + when);
+      if (!call.in_main || kNotFailed.count(call.name)) continue;
+      run_compared(option, "inject=" + call.name + ":error=EIO" + when);
+      ++injected;
+    }
+    EXPECT_GT(injected, 10);
+  }
+}
+
+// The earlier arena.conf is opened once, and only when it exists. A run that
+// writes also lets the replacement look at it (a second open) while that
+// still compares the files itself.
+TEST_F(FaultInjection, EarlierFileReadOnce) {
+  auto opened = [](const std::vector<Call>& traced) {
+    int count = 0;
+    for (const Call& call : traced) {
+      if (call.line.find("\"arena.conf\", O_RDONLY") != std::string::npos) ++count;
+    }
+    return count;
+  };
+  const std::pair<const char*, int> runs[] = {{"--diff", 1}, {"--check", 1}, {"-q", 2}};
+  for (const auto& [option, opens] : runs) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(opened(calls({option})), opens);
+    TempDir fresh;
+    fresh.write("svs.cfg", kConfig);
+    EXPECT_EQ(opened(trace_run(fresh.path(), {option})), 0);
   }
 }
 
