@@ -120,4 +120,26 @@ TEST(EarlierOutput, UnreadableStopsTheRun) {
   }
 }
 
+// Standard output that fails under -o - or --diff: said on stderr, with the
+// run's failure status, and nothing written.
+TEST(StandardOutput, FailureIsReported) {
+  const struct {
+    const char* option;
+    int status;
+  } runs[] = {{"-o-", 1}, {"--diff", 2}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.option);
+    TempDir dir;
+    dir.write("svs.cfg", "");
+    dir.write("arena.conf", "; changed settings:\nA = 1\n");
+    ProgramResult result = run_program(
+        "/bin/sh", {"-c", "exec \"$0\" -q svs.cfg \"$1\" >/dev/full", VELKIN_PROGRAM, run.option},
+        dir.path());
+    EXPECT_EQ(result.err, "cannot write standard output.\n");
+    EXPECT_EQ(result.status, run.status);
+    EXPECT_EQ(dir.read("arena.conf"), "; changed settings:\nA = 1\n");
+    EXPECT_EQ(dir.read("arena.conf.bak", "none"), "none");
+  }
+}
+
 }  // namespace
