@@ -64,6 +64,13 @@ Output output_of(const Options& options) {
   return {inside, inside};
 }
 
+// The folder `path` is in, as a path ("." for the current one).
+std::string folder_of(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && !is_path_separator(path[end - 1])) --end;
+  return end == 0 ? "." : path.substr(0, end);
+}
+
 // What stands at the output's name before the run.
 struct Earlier {
   bool exists = false;
@@ -165,6 +172,11 @@ class Run {
     const Earlier earlier = read_earlier(output.path, comparing_);
     if (!earlier.readable) {
       messages_.fail(message::fill_in(message::kCannotRead, output.name));
+      return failed_;
+    }
+    // No folder is made for the output.
+    if (!earlier.exists && path_kind(folder_of(output.path)) != PathKind::kDirectory) {
+      messages_.fail(message::fill_in(message::kCannotCreate, output.name));
       return failed_;
     }
     const MergedConf merged = keep_changed_settings(converted, earlier.bytes);
