@@ -526,6 +526,11 @@ TEST_F(EndToEnd, Check) {
        "",
        kBanner + kGenerated + "out.conf would change.\n",
        1},
+      {"no such folder",
+       {"--check", "-o", "missing/out.conf", "svs.cfg"},
+       "",
+       kBanner + kGenerated + "cannot create missing/out.conf.\n",
+       2},
   };
   dir_.write("svs.cfg", "");
   for (const CheckCase& c : cases) {
