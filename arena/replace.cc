@@ -152,11 +152,6 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes,
                            const AnnounceBackup& announce) {
   files::Target target;
   if (!files::inspect(path, target)) return ReplaceResult::kCannotWrite;
-  if (target.exists) {
-    std::optional<bool> holds = file_holds(target.path, bytes);
-    if (!holds) return ReplaceResult::kCannotRead;
-    if (*holds) return ReplaceResult::kUnchanged;
-  }
   files::Interruptions interruptions;
   if (!interruptions.watching()) return ReplaceResult::kCannotWrite;
   const std::string directory = directory_of(target.path);
@@ -207,16 +202,3 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes,
 }
 
 void abandon_replacement() { files::Interruptions::remove_tracked(); }
-
-std::optional<bool> file_holds(const std::string& path, std::string_view bytes) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) return std::nullopt;
-  std::string block(kReadBlockBytes, '\0');
-  for (std::size_t at = 0;;) {
-    std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
-    if (std::ferror(file.get())) return std::nullopt;
-    if (got == 0) return at == bytes.size();
-    if (got > bytes.size() - at || bytes.compare(at, got, block.data(), got) != 0) return false;
-    at += got;
-  }
-}

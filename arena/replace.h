@@ -6,14 +6,11 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
 enum class ReplaceResult {
   kReplaced,      // the file now holds the new bytes
-  kUnchanged,     // it held them already; nothing was written
-  kCannotRead,    // the earlier file could not be read to compare it
   kCannotCreate,  // no temporary file could be made beside it
   kCannotWrite,   // it may not be written, or writing or replacing failed
   kStdoutFailed,  // the announcement could not be written; nothing changed
@@ -37,6 +34,3 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes,
 // Removes whatever a replacement in progress has made so far, for a run that
 // must end at once without unwinding (memory ran out).
 void abandon_replacement();
-
-// Whether the file at `path` holds exactly `bytes`; empty when it cannot be read.
-std::optional<bool> file_holds(const std::string& path, std::string_view bytes);

@@ -14,7 +14,7 @@ complete_words() {
   COMP_WORDS=("$@")
   COMP_CWORD=$(($# - 1))
   _velkin
-  [[ ${#COMPREPLY[@]} -gt 0 ]] && printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+  [[ ${#COMPREPLY[@]} -gt 0 ]] && printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' '
 }
 expect() {
   local want=$1
@@ -33,10 +33,25 @@ expect 'other.cfg ' velkin 'o'
 expect 'servers/deep.cfg ' velkin 'servers/'
 expect 'alpha.lvl servers ' velkin svs.cfg ''
 expect '' velkin svs.cfg alpha.lvl ''
-expect '-- --help --version ' velkin '--'
+expect '-- --check --diff --help --output= --quiet --version ' velkin '--'
+expect '-- --check --diff --help --output= --quiet --version -V -h -o -q ' velkin '-'
 expect '' velkin --help ''
+expect '' velkin svs.cfg -V ''
 expect 'other.cfg servers svs.cfg ' velkin -- ''
 expect 'alpha.lvl servers ' velkin -- svs.cfg ''
+expect '' velkin -- svs.cfg '-'
+# Options anywhere; after -o any file or folder, and it is no operand.
+expect 'alpha.lvl servers ' velkin svs.cfg -q ''
+expect 'other.cfg servers svs.cfg ' velkin --diff ''
+expect 'alpha.lvl notes.txt other.cfg servers svs.cfg ' velkin -o ''
+expect 'notes.txt ' velkin svs.cfg --output 'n'
+expect 'servers/deep.cfg ' velkin -qo 'servers/'
+expect 'other.cfg servers svs.cfg ' velkin -o out ''
+expect 'alpha.lvl servers ' velkin --output out svs.cfg ''
+expect '--output=notes.txt ' velkin --output=n
+expect 'alpha.lvl servers ' velkin --output=out svs.cfg ''
+expect '--check ' velkin svs.cfg --ch
+expect 'alpha.lvl servers ' velkin --diff svs.cfg ''
 
 [[ $failures -eq 0 ]] && echo "completion: all cases passed"
 exit $((failures > 0))

@@ -3,17 +3,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "arena/arena.h"
+#include "arena/changed_settings.h"
 #include "arena/replace.h"
 #include "common/messages.h"
 #include "common/sizes.h"
 #include "lookup/legacy_settings.h"
 #include "run/chooser.h"
+#include "run/files.h"
 #include "run/input.h"
 #include "run/names.h"
+#include "run/options.h"
+#include "run/unified_diff.h"
+#include "run/wildcard.h"
 
 namespace {
 
@@ -21,64 +28,269 @@ namespace {
 constexpr char kConfigFilter[] =
     "subgame Config Files (*.cfg)\0*.cfg\0"
     "All Files (*.*)\0*.*\0";
+// -o - writes the conversion to stdout; messages call it so.
+constexpr char kStandardOutput[] = "standard output";
 
-void print(const std::string& text) { std::fputs(text.c_str(), stdout); }
+// Where a run's messages go, and whether it prints more than its failures.
+struct Messages {
+  std::FILE* stream;
+  bool quiet;
 
-void print_usage(const char* program) {
-  std::printf(message::kUsage, program);
-  std::printf(message::kExample, program);
+  // Progress and decisions: the banner, the map name, what is kept.
+  void say(const std::string& text) const {
+    if (!quiet) std::fputs(text.c_str(), stream);
+  }
+  void fail(const std::string& text) const { std::fputs(text.c_str(), stream); }
+  void usage(const char* program) const {
+    fail(message::fill_in(message::kUsage, program));
+    fail(message::fill_in(message::kExample, program));
+  }
+  // Whether everything printed so far has been written.
+  bool flushed() const { return std::fflush(stream) == 0 && !std::ferror(stream); }
+};
+
+// The output file: where it is written and how messages name it.
+struct Output {
+  std::string path;  // empty for stdout
+  std::string name;
+};
+
+Output output_of(const Options& options) {
+  if (!options.output) return {kArenaConfName, kArenaConfName};
+  const std::string& given = *options.output;
+  if (given == "-") return {"", kStandardOutput};
+  if (path_kind(given) != PathKind::kDirectory) return {given, given};
+  std::string inside = given;
+  if (!is_path_separator(inside.back())) inside += kPathSeparator;
+  inside += kArenaConfName;
+  return {inside, inside};
 }
 
-// Stdout is flushed before arena.conf changes: a run whose messages cannot be
-// written fails and leaves the file as it was.
-bool announce(const std::string& backup) {
-  if (!backup.empty()) print(message::fill_in(message::kBackup, backup));
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+// The folder `path` is in, as a path ("." for the current one).
+std::string folder_of(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && !is_path_separator(path[end - 1])) --end;
+  return end == 0 ? "." : path.substr(0, end);
 }
 
-// The conversion of the open `input`, from its settings to arena.conf.
-int convert(std::FILE* input, ConversionNames& names, const char* map_argument) {
-  if (std::optional<bool> same = is_same_file(input, kArenaConfName); !same || *same) {
-    print(message::fill_in(same ? message::kOwnInput : message::kCannotRead, names.config_path));
-    return 1;
-  }
-  LegacySettings settings;
-  if (!read_legacy_settings(input, settings)) {
-    print(message::fill_in(message::kCannotRead, names.config_path));
-    return 1;
-  }
-  MapNameChoice map = choose_map_name(map_argument, settings.map_name, names.base_name);
-  print(map.message);
-  if (map.refused) return 1;
-  names.map_name = map.map_name;
+// What stands at the output's name before the run.
+struct Earlier {
+  bool exists = false;
+  bool readable = true;  // false: something is there that could not be read
+  std::string bytes;
+};
 
-  std::string text = arena_conf_text(names, settings);
-  switch (replace_file(kArenaConfName, native_line_ends(text), announce)) {
-    case ReplaceResult::kReplaced:
-    case ReplaceResult::kUnchanged:
-      return 0;
-    case ReplaceResult::kCannotRead:
-      print(message::fill_in(message::kCannotRead, kArenaConfName));
-      return 1;
-    case ReplaceResult::kCannotCreate:
-      print(message::kCannotCreate);
-      return 1;
-    case ReplaceResult::kCannotWrite:
-      print(message::kCannotWrite);
-      return 1;
-    case ReplaceResult::kStdoutFailed:
-      break;  // nothing more can be said
+// Reads the earlier output whole, once, and only when there is one; anything
+// but a regular file is left to the replacement to refuse (`comparing` runs,
+// which write nothing, call it unreadable).
+Earlier read_earlier(const std::string& path, bool comparing) {
+  Earlier earlier;
+  PathKind kind = path_kind(path);
+  if (kind == PathKind::kMissing) return earlier;
+  earlier.exists = true;
+  if (kind != PathKind::kFile) {
+    earlier.readable = !comparing && kind != PathKind::kUnknown;
+    return earlier;
   }
-  return 1;
+  std::FILE* file = open_input(path.c_str());
+  if (!file) {
+    earlier.readable = false;
+    return earlier;
+  }
+  constexpr std::size_t kStep = 64 * 1024;
+  for (std::size_t got = kStep; got == kStep;) {
+    std::size_t size = earlier.bytes.size();
+    earlier.bytes.resize(size + kStep);
+    got = std::fread(&earlier.bytes[size], 1, kStep, file);
+    earlier.bytes.resize(size + got);
+  }
+  earlier.readable = !std::ferror(file);
+  std::fclose(file);
+  return earlier;
 }
+
+// Writes `bytes` to stdout exactly, in binary mode.
+bool write_stdout(const std::string& bytes) {
+  set_binary(stdout);
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+         std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+class Run {
+ public:
+  Run(const Options& options, const Messages& messages)
+      : options_(options),
+        messages_(messages),
+        comparing_(options.diff || options.check),
+        failed_(comparing_ ? 2 : 1) {}
+
+  int failed() const { return failed_; }
+
+  // From the settled configuration path to the exit status.
+  int convert(ConversionNames& names, const char* map_argument) {
+    // A line break in the path would start a line of its own in arena.conf.
+    std::FILE* input = names.config_path.find_first_of("\r\n") == std::string::npos
+                           ? open_input(names.config_path.c_str())
+                           : nullptr;
+    if (!input) {
+      messages_.fail(message::fill_in(message::kCannotOpen, names.config_path));
+      return failed_;
+    }
+    int status = convert_open(input, names, map_argument);
+    std::fclose(input);
+    return status;
+  }
+
+ private:
+  int convert_open(std::FILE* input, ConversionNames& names, const char* map_argument) {
+    const Output output = output_of(options_);
+    if (!output.path.empty()) {
+      std::optional<bool> same = is_same_file(input, output.path.c_str());
+      if (!same || *same) {
+        messages_.fail(same ? message::fill_in(message::kOwnInput, {output.name, names.config_path})
+                            : message::fill_in(message::kCannotRead, names.config_path));
+        return failed_;
+      }
+    }
+    LegacySettings settings;
+    if (!read_legacy_settings(input, settings)) {
+      messages_.fail(message::fill_in(message::kCannotRead, names.config_path));
+      return failed_;
+    }
+    MapNameChoice map = choose_map_name(map_argument, settings.map_name, names.base_name);
+    if (map.refused) {
+      messages_.fail(map.message);
+      return failed_;
+    }
+    messages_.say(map.message);
+    names.map_name = map.map_name;
+    const std::string converted = native_line_ends(arena_conf_text(names, settings));
+    if (output.path.empty()) {
+      if (write_stdout(converted)) return 0;
+      messages_.fail(message::fill_in(message::kCannotWrite, output.name));
+      return failed_;
+    }
+
+    const Earlier earlier = read_earlier(output.path, comparing_);
+    if (!earlier.readable) {
+      messages_.fail(message::fill_in(message::kCannotRead, output.name));
+      return failed_;
+    }
+    // No folder is made for the output.
+    if (!earlier.exists && path_kind(folder_of(output.path)) != PathKind::kDirectory) {
+      messages_.fail(message::fill_in(message::kCannotCreate, output.name));
+      return failed_;
+    }
+    const MergedConf merged = keep_changed_settings(converted, earlier.bytes);
+    if (merged.kept_settings) messages_.say(message::fill_in(message::kKeeping, output.name));
+    const bool unchanged = earlier.exists && earlier.bytes == merged.bytes;
+    if (comparing_) return compare(output, earlier, merged.bytes, unchanged);
+    if (unchanged) return 0;
+    return replace(output, merged.bytes);
+  }
+
+  // --diff and --check: what a run would change, writing nothing.
+  int compare(const Output& output, const Earlier& earlier, const std::string& bytes,
+              bool unchanged) {
+    if (options_.diff) {
+      std::string diff = unified_diff(earlier.exists ? output.name : "/dev/null", earlier.bytes,
+                                      output.name, bytes);
+      if (!write_stdout(diff)) {
+        messages_.fail(message::fill_in(message::kCannotWrite, kStandardOutput));
+        return failed_;
+      }
+    }
+    if (options_.check) {
+      messages_.say(
+          message::fill_in(unchanged ? message::kUpToDate : message::kWouldChange, output.name));
+    }
+    return unchanged ? 0 : 1;
+  }
+
+  int replace(const Output& output, const std::string& bytes) {
+    // Messages are written out before the output changes: a run whose
+    // messages cannot be written fails and leaves the file as it was.
+    const AnnounceBackup announce = [this, &output](const std::string& backup) {
+      if (!backup.empty()) messages_.say(message::fill_in(message::kBackup, {output.name, backup}));
+      return messages_.flushed();
+    };
+    switch (replace_file(output.path, bytes, announce)) {
+      case ReplaceResult::kReplaced:
+        return 0;
+      case ReplaceResult::kCannotCreate:
+        messages_.fail(message::fill_in(message::kCannotCreate, output.name));
+        return failed_;
+      case ReplaceResult::kCannotWrite:
+        messages_.fail(message::fill_in(message::kCannotWrite, output.name));
+        return failed_;
+      case ReplaceResult::kStdoutFailed:  // nothing more can be said
+        break;
+    }
+    return failed_;
+  }
+
+  const Options& options_;
+  const Messages& messages_;
+  const bool comparing_;
+  const int failed_;
+};
+
+// The run once the options are read, up to its exit status.
+int run(const Options& options, const Messages& messages, const char* program) {
+  Run run(options, messages);
+  if (!options.error.empty()) {
+    messages.fail(options.error);
+    messages.usage(program);
+    return run.failed();
+  }
+  if (options.help) {
+    std::printf(message::kUsage, program);
+    std::printf(message::kExample, program);
+    std::fputs(message::kHelp, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf(message::kVersion, VELKIN_VERSION);
+    std::fputs(message::kLicense, stdout);
+    return 0;
+  }
+  if (options.output == "-" && (options.diff || options.check)) {
+    messages.fail(message::kNothingToCompare);
+    return 2;
+  }
+  // Wildcards only now, so that a file named like an option stays a file.
+  const std::vector<std::string> operands = expand_wildcards(options.operands);
+
+  messages.say(message::fill_in(message::kBanner, VELKIN_VERSION));
+  messages.say(message::kCredits);
+
+  ConversionNames names;
+  if (!operands.empty()) {
+    names.config_path = operands[0];
+  } else {
+    char chosen[kChosenPathChars + 1] = {};
+    if (ask_config_path(chosen, kConfigFilter) == 0) {
+      messages.usage(program);
+      return run.failed();
+    }
+    names.config_path = chosen;
+  }
+  names.base_name = base_name_of(names.config_path);
+  return run.convert(names, operands.size() > 1 ? operands[1].c_str() : nullptr);
+}
+
+// Where running out of memory is said, and the status it ends with: the
+// messages' stream and a failure's status, once the options are read.
+std::FILE* out_of_memory_stream = stdout;
+int out_of_memory_status = 1;
 
 // Memory that runs out ends the run at once, never by an exception: throwing
 // needs memory too. What a replacement has made so far goes first.
 [[noreturn]] void out_of_memory() {
   abandon_replacement();
-  std::fputs(message::kOutOfMemory, stdout);
-  std::fflush(stdout);
-  std::_Exit(1);
+  std::fputs(message::kOutOfMemory, out_of_memory_stream);
+  std::fflush(out_of_memory_stream);
+  std::_Exit(out_of_memory_status);
 }
 
 }  // namespace
@@ -87,50 +299,16 @@ void end_when_memory_runs_out() { std::set_new_handler(out_of_memory); }
 
 int run_conversion(int argc, char** argv) {
   const char* program = argc > 0 && argv[0] ? argv[0] : "velkin";
-  // The options come first; "--" ends them, so that "--help" can be a file.
-  int first = 1;
-  if (first < argc) {
-    std::string_view option = argv[first];
-    if (option == "--help" || option == "-h") {
-      print_usage(program);
-      std::fputs(message::kHelp, stdout);
-      return 0;
-    }
-    if (option == "--version" || option == "-V") {
-      std::printf(message::kVersion, VELKIN_VERSION);
-      std::fputs(message::kLicense, stdout);
-      return 0;
-    }
-    if (option == "--") ++first;
-  }
-  const char* path_argument = first < argc ? argv[first] : nullptr;
-  const char* map_argument = first + 1 < argc ? argv[first + 1] : nullptr;
-
-  std::printf(message::kBanner, VELKIN_VERSION);
-  std::fputs(message::kCredits, stdout);
-
-  ConversionNames names;
-  if (path_argument) {
-    names.config_path = path_argument;
-  } else {
-    char chosen[kChosenPathChars + 1] = {};
-    if (ask_config_path(chosen, kConfigFilter) == 0) {
-      print_usage(program);
-      return 1;
-    }
-    names.config_path = chosen;
-  }
-  names.base_name = base_name_of(names.config_path);
-
-  // A line break in the path would start a line of its own in arena.conf.
-  std::FILE* input = names.config_path.find_first_of("\r\n") == std::string::npos
-                         ? open_input(names.config_path.c_str())
-                         : nullptr;
-  if (!input) {
-    print(message::fill_in(message::kCannotOpen, names.config_path));
-    return 1;
-  }
-  int status = convert(input, names, map_argument);
-  std::fclose(input);
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const Options options = parse_options(arguments);
+  // With --diff stdout holds the diff, with -o - the conversion.
+  const bool stdout_taken = options.diff || options.output == "-";
+  const Messages messages{stdout_taken ? stderr : stdout, options.quiet};
+  out_of_memory_stream = messages.stream;
+  out_of_memory_status = options.diff || options.check ? 2 : 1;
+  int status = run(options, messages, program);
+  // Output that could not be written makes a failed run.
+  const bool written = messages.flushed() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (!written && status != 2) status = options.diff || options.check ? 2 : 1;
   return status;
 }

@@ -1,11 +1,14 @@
 // One conversion run, from the argument list to the exit status.
 #pragma once
 
-// Converts the configuration named by the first argument (or chosen
-// interactively when there is none), with the second as the map name when
-// given, into arena.conf in the current directory; or answers --help or
-// --version. Every message goes to stdout. Returns 0 after a conversion or an
-// answer, 1 on any failure.
+// Reads the options (run/options.h) and converts the configuration named by
+// the first operand (or chosen interactively when there is none), with the
+// second as the map name when given, into arena.conf in the current directory
+// or the file -o names, keeping the earlier file's changed settings; or shows
+// what that would change (--diff, --check); or answers --help or --version.
+// Returns 0 after a conversion or an answer, 1 on any failure; with --diff or
+// --check 0 when the output is up to date, 1 when it would change, 2 on any
+// failure.
 int run_conversion(int argc, char** argv);
 
 // From now on, memory that runs out ends the process with "out of memory." on

@@ -1,15 +1,10 @@
-#include <cstdio>
-
 #include "run/driver.h"
 
-// The MinGW runtime replaces arguments holding * or ? by the names of the
-// files they match before main() runs.
-int _dowildcard = -1;
+// velkin expands * and ? itself, once the options are read, in the same order
+// on every platform; the MinGW runtime must leave the arguments as typed.
+int _dowildcard = 0;
 
 int main(int argc, char** argv) {
   end_when_memory_runs_out();
-  int status = run_conversion(argc, argv);
-  // Messages that could not be written make a failed run.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
-  return status;
+  return run_conversion(argc, argv);
 }

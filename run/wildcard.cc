@@ -1,16 +1,27 @@
 #include "run/wildcard.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+
+#include "run/files.h"
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_character(char a, char b, bool ignore_case) {
+  return a == b || (ignore_case && upper(a) == upper(b));
+}
+
+}  // namespace
 
 bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != text.npos; }
 
-bool wildcard_match(std::string_view pattern, std::string_view name) {
+bool wildcard_match(std::string_view pattern, std::string_view name, bool ignore_case) {
   // Greedy matching with one step back to the last '*': linear enough for names.
   std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' || same_character(pattern[p], name[n], ignore_case))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -27,18 +38,37 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-std::vector<std::string> matching_files(const std::string& pattern) {
-  std::size_t slash = pattern.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
-  std::string last = pattern.substr(directory.size());
-  std::vector<std::string> found;
-  std::error_code error;
-  std::filesystem::directory_iterator entries(directory.empty() ? "." : directory, error);
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    std::string name = entries->path().filename().string();
-    if (name[0] == '.' && last[0] != '.') continue;
-    if (wildcard_match(last, name)) found.push_back(directory + name);
+bool listed_before(std::string_view a, std::string_view b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    auto x = static_cast<unsigned char>(upper(a[i])), y = static_cast<unsigned char>(upper(b[i]));
+    if (x != y) return x < y;
   }
-  std::sort(found.begin(), found.end());
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+std::vector<std::string> matching_files(const std::string& pattern) {
+  std::size_t cut = pattern.size();
+  while (cut > 0 && !is_path_separator(pattern[cut - 1])) --cut;
+  const std::string directory = pattern.substr(0, cut);
+  const std::string last = pattern.substr(cut);
+  std::vector<std::string> names, found;
+  if (!list_directory(directory, names)) return found;
+  for (const std::string& name : names) {
+    if (name[0] == '.' && last[0] != '.') continue;
+    if (wildcard_match(last, name, kNamesIgnoreCase)) found.push_back(directory + name);
+  }
+  std::sort(found.begin(), found.end(), listed_before);
   return found;
+}
+
+std::vector<std::string> expand_wildcards(const std::vector<std::string>& operands) {
+  std::vector<std::string> expanded;
+  for (const std::string& operand : operands) {
+    std::vector<std::string> matches;
+    if (has_wildcard(operand)) matches = matching_files(operand);
+    if (matches.empty()) matches.push_back(operand);
+    expanded.insert(expanded.end(), matches.begin(), matches.end());
+  }
+  return expanded;
 }

@@ -1,6 +1,9 @@
 // Runs the built velkin in a fresh directory and compares its stdout, exit
 // status and arena.conf bytes with the expected texts.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -54,13 +57,15 @@ struct Outcome {
   std::string out;  // with CR LF folded
   std::string err;
   std::string arena_conf;
+  std::string raw_out;  // as written
 };
 
 class EndToEnd : public testing::Test {
  protected:
   Outcome velkin(const std::vector<std::string>& arguments) {
     ProgramResult result = run_velkin(arguments, dir_.path());
-    return {result.status, fold_crlf(result.out), result.err, dir_.read("arena.conf", kMissing)};
+    return {result.status, fold_crlf(result.out), result.err, dir_.read("arena.conf", kMissing),
+            result.out};
   }
   void expect_converted(const Outcome& run, const std::string& messages,
                         const std::string& expected) {
@@ -162,9 +167,10 @@ TEST_F(EndToEnd, LineBreaksInArgumentsAreRefused) {
 }
 
 TEST_F(EndToEnd, HelpAndVersion) {
-  const std::string usage = "usage:   " + std::string(VELKIN_PROGRAM) +
-                            " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
-                            " svs.cfg alpha.lvl\n";
+  const std::string usage =
+      "usage:   " + std::string(VELKIN_PROGRAM) +
+      " [OPTION]... [--] [server.cfg [mapname.lvl]]\nexample: " + VELKIN_PROGRAM +
+      " svs.cfg alpha.lvl\n";
   for (const char* option : {"--help", "-h"}) {
     Outcome run = velkin({option, "svs.cfg"});
     EXPECT_EQ(run.status, 0);
@@ -220,8 +226,8 @@ TEST_F(EndToEnd, InputThatCannotBeOpened) {
 TEST_F(EndToEnd, NoArgumentAndNothingChosen) {
   Outcome run = velkin({});
   expect_failed(run, "usage:   " + std::string(VELKIN_PROGRAM) +
-                         " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
-                         " svs.cfg alpha.lvl\n");
+                         " [OPTION]... [--] [server.cfg [mapname.lvl]]\nexample: " +
+                         VELKIN_PROGRAM + " svs.cfg alpha.lvl\n");
   EXPECT_EQ(run.arena_conf, kMissing);
 }
 
@@ -331,6 +337,349 @@ TEST_F(EndToEnd, UnusualInputsConvert) {
     expect_converted(velkin({"svs.cfg"}), c.message,
                      expected_conf("svs.cfg", "svs.cfg", c.map, "", c.modules, c.settings));
   }
+}
+
+// Re-runs, options, -o, --diff and --check.
+
+#ifdef _WIN32
+const std::string kSeparator = "\\";
+#else
+const std::string kSeparator = "/";
+#endif
+const std::string kGenerated = "generating map name from .cfg name.\n";
+const std::string kBackedUp = "saving the earlier arena.conf as arena.conf.bak.\n";
+const std::string kKept = "keeping the changed settings of the earlier arena.conf.\n";
+// What svs.cfg (empty) converts to, without its changed-settings block.
+const std::string kConverted =
+    expected_conf("svs.cfg", "svs.cfg", "svs.lvl", "", {"points_kill"}, "");
+const std::string kConvertedHead = kConverted.substr(0, kConverted.size() - 1);
+
+std::string usage_lines() {
+  return "usage:   " + std::string(VELKIN_PROGRAM) +
+         " [OPTION]... [--] [server.cfg [mapname.lvl]]\nexample: " + VELKIN_PROGRAM +
+         " svs.cfg alpha.lvl\n";
+}
+
+struct KeepCase {
+  const char* name;
+  std::string earlier;
+  std::string written;  // platform_lines() of the head, then the block as it stands
+  bool kept;
+};
+
+TEST_F(EndToEnd, ReRunsKeepTheChangedSettings) {
+  using namespace std::string_literals;
+  const std::string head = platform_lines(kConvertedHead);
+  const KeepCase cases[] = {
+      {"CR LF", "; old\r\n; changed settings:\r\nKill:Reward = 5\r\n\r\n",
+       head + "Kill:Reward = 5\r\n\r\n", true},
+      {"NUL bytes", "; changed settings:\nA = \0\n"s, head + "A = \0\n"s, true},
+      {"no final line end", "; changed settings:\nA = 1", head + "A = 1", true},
+      {"two markers", "; changed settings:\nA\n; changed settings:\nB\n",
+       head + "A\n; changed settings:\nB\n", true},
+      {"no marker", "; my own\nA = 1\n", platform_lines(kConverted), false},
+      {"empty block", "; old\n; changed settings:\n", platform_lines(kConverted), false},
+      {"one empty line", "; old\n; changed settings:\n\n", platform_lines(kConverted), false},
+  };
+  dir_.write("svs.cfg", "");
+  for (const KeepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write("arena.conf", c.earlier);
+    dir_.write("arena.conf.bak", "an earlier backup");
+    Outcome run = velkin({"svs.cfg"});
+    EXPECT_EQ(run.out, kBanner + kGenerated + (c.kept ? kKept : "") + kBackedUp);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.arena_conf, c.written);
+    EXPECT_EQ(dir_.read("arena.conf.bak"), c.earlier);
+    // Again: the same bytes, so nothing is written; the block is still found.
+    run = velkin({"svs.cfg"});
+    EXPECT_EQ(run.out, kBanner + kGenerated + (c.kept ? kKept : ""));
+    EXPECT_EQ(run.arena_conf, c.written);
+    EXPECT_EQ(dir_.read("arena.conf.bak"), c.earlier);
+  }
+}
+
+// Folder names here have no wildcards: they are the directory parts of paths.
+TEST_F(EndToEnd, OutputOption) {
+  struct OutputCase {
+    std::vector<std::string> arguments;
+    std::string written;   // the file that must hold the conversion
+    std::string messages;  // after the banner
+    int status;
+  };
+  const std::string in_arenas = "arenas" + kSeparator + "arena.conf";
+  const OutputCase cases[] = {
+      {{"-o", "out.conf", "svs.cfg"}, "out.conf", kGenerated, 0},
+      {{"svs.cfg", "--output=out.conf"}, "out.conf", kGenerated, 0},
+      {{"--output", "out.conf", "svs.cfg"}, "out.conf", kGenerated, 0},
+      {{"-oout.conf", "svs.cfg"}, "out.conf", kGenerated, 0},
+      {{"-o", "arenas", "svs.cfg"}, "arenas/arena.conf", kGenerated, 0},
+      {{"-o", "arenas" + kSeparator, "svs.cfg"}, "arenas/arena.conf", kGenerated, 0},
+      {{"-o", "missing/out.conf", "svs.cfg"},
+       "",
+       kGenerated + "cannot create missing/out.conf.\n",
+       1},
+      {{"-o", "svs.cfg", "svs.cfg"}, "", "cannot write svs.cfg over its own input svs.cfg.\n", 1},
+      {{"-o", "arenas/../svs.cfg", "svs.cfg"},
+       "",
+       "cannot write arenas/../svs.cfg over its own input svs.cfg.\n",
+       1},
+  };
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    dir_.write("svs.cfg", "");
+    std::filesystem::remove_all(dir_.path() / "arenas");
+    std::filesystem::remove(dir_.path() / "out.conf");
+    std::filesystem::create_directory(dir_.path() / "arenas");
+    Outcome run = velkin(c.arguments);
+    EXPECT_EQ(run.out, kBanner + c.messages);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.arena_conf, kMissing);
+    if (!c.written.empty()) {
+      EXPECT_EQ(dir_.read(c.written), platform_lines(kConverted));
+    }
+    EXPECT_EQ(dir_.read("svs.cfg"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "missing"));
+  }
+  // Every message names the file as -o gives it.
+  dir_.write("arenas/arena.conf", "; changed settings:\nA = 1\n");
+  Outcome run = velkin({"svs.cfg", "-o", "arenas"});
+  EXPECT_EQ(run.out, kBanner + kGenerated + "keeping the changed settings of the earlier " +
+                         in_arenas + ".\nsaving the earlier " + in_arenas + " as " + in_arenas +
+                         ".bak.\n");
+  EXPECT_EQ(dir_.read("arenas/arena.conf"), platform_lines(kConvertedHead) + "A = 1\n");
+  EXPECT_EQ(dir_.read("arenas/arena.conf.bak"), "; changed settings:\nA = 1\n");
+}
+
+// -o - : stdout holds exactly the bytes arena.conf would; everything else
+// goes to stderr.
+TEST_F(EndToEnd, OutputToStandardOutput) {
+  dir_.write("svs.cfg", "");
+  dir_.write("arena.conf", "; changed settings:\nA = 1\n");
+  Outcome run = velkin({"-o", "-", "svs.cfg"});
+  EXPECT_EQ(run.raw_out, platform_lines(kConverted));
+  EXPECT_EQ(fold_crlf(run.err), kBanner + kGenerated);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.arena_conf, "; changed settings:\nA = 1\n");
+  run = velkin({"-qo-", "missing.cfg"});
+  EXPECT_EQ(run.raw_out, "");
+  EXPECT_EQ(fold_crlf(run.err), "cannot open missing.cfg.\n");
+  EXPECT_EQ(run.status, 1);
+  for (const char* option : {"--check", "--diff"}) {
+    run = velkin({"svs.cfg", option, "-o-"});
+    EXPECT_EQ(run.raw_out, "");
+    EXPECT_EQ(fold_crlf(run.err), "nothing to compare with -o -.\n");
+    EXPECT_EQ(run.status, 2);
+  }
+}
+
+TEST_F(EndToEnd, Check) {
+  struct CheckCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string earlier;  // "" for none
+    std::string out;
+    int status;
+  };
+  const std::string earlier_kept = platform_lines(kConvertedHead) + "A = 1\n";
+  const CheckCase cases[] = {
+      {"up to date",
+       {"--check", "svs.cfg"},
+       platform_lines(kConverted),
+       kBanner + kGenerated + "arena.conf is up to date.\n",
+       0},
+      {"up to date with a kept block",
+       {"svs.cfg", "--check"},
+       earlier_kept,
+       kBanner + kGenerated + kKept + "arena.conf is up to date.\n",
+       0},
+      {"would change",
+       {"--check", "svs.cfg"},
+       "; changed settings:\nA = 1\n",
+       kBanner + kGenerated + kKept + "arena.conf would change.\n",
+       1},
+      {"missing",
+       {"--check", "svs.cfg"},
+       "",
+       kBanner + kGenerated + "arena.conf would change.\n",
+       1},
+      {"quiet", {"-q", "--check", "svs.cfg"}, "; old\n", "", 1},
+      {"quiet, up to date", {"--check", "svs.cfg", "--quiet"}, platform_lines(kConverted), "", 0},
+      {"cannot open", {"--check", "-q", "missing.cfg"}, "", "cannot open missing.cfg.\n", 2},
+      {"map name refused",
+       {"--check", "svs.cfg", "a\nb"},
+       "",
+       kBanner + "cannot use a\nb as map name.\n",
+       2},
+      {"unknown option",
+       {"--check", "--bogus", "svs.cfg"},
+       "",
+       "unknown option --bogus.\n" + usage_lines(),
+       2},
+      {"missing file name",
+       {"--check", "svs.cfg", "-o"},
+       "",
+       "missing file name after -o.\n" + usage_lines(),
+       2},
+      {"elsewhere",
+       {"--check", "-o", "out.conf", "svs.cfg"},
+       "",
+       kBanner + kGenerated + "out.conf would change.\n",
+       1},
+      {"no such folder",
+       {"--check", "-o", "missing/out.conf", "svs.cfg"},
+       "",
+       kBanner + kGenerated + "cannot create missing/out.conf.\n",
+       2},
+  };
+  dir_.write("svs.cfg", "");
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    forget_arena_conf();
+    if (!c.earlier.empty()) dir_.write("arena.conf", c.earlier);
+    Outcome run = velkin(c.arguments);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.arena_conf, c.earlier.empty() ? kMissing : c.earlier);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "arena.conf.bak"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out.conf"));
+    expect_quiet(run);
+  }
+}
+
+TEST_F(EndToEnd, Diff) {
+  dir_.write("svs.cfg", "[Notes]\nMapName=alpha\n");
+  const std::string alpha =
+      platform_lines(expected_conf("svs.cfg", "svs.cfg", "alpha.lvl", "", {"points_kill"}, ""));
+  const std::string notes = "using Notes:Mapname as map name (alpha.lvl).\n";
+  // No earlier file: all of it is new.
+  Outcome run = velkin({"--diff", "svs.cfg"});
+  std::string added;
+  for (std::size_t at = 0; at < alpha.size(); at = alpha.find('\n', at) + 1) {
+    added += "+" + alpha.substr(at, alpha.find('\n', at) + 1 - at);
+  }
+  EXPECT_EQ(run.raw_out, "--- /dev/null\n+++ arena.conf\n@@ -0,0 +1,14 @@\n" + added);
+  EXPECT_EQ(fold_crlf(run.err), kBanner + notes);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.arena_conf, kMissing);
+
+  // One line to change, the operator's block kept.
+  const std::string earlier = platform_lines(kConvertedHead) + "A = 1\n";
+  dir_.write("arena.conf", earlier);
+  run = velkin({"svs.cfg", "--diff", "-o", "arena.conf"});
+  EXPECT_EQ(run.raw_out,
+            "--- arena.conf\n+++ arena.conf\n@@ -3,7 +3,7 @@\n" +
+                platform_lines(" #include svs.cfg\n \n [General]\n-Map = svs.lvl\n"
+                               "+Map = alpha.lvl\n \n [Modules]\n AttachModules = \\\n"));
+  EXPECT_EQ(fold_crlf(run.err), kBanner + notes + kKept);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.arena_conf, earlier);
+
+  // Nothing to change: no diff at all.
+  dir_.write("arena.conf", alpha);
+  run = velkin({"--diff", "--check", "svs.cfg"});
+  EXPECT_EQ(run.raw_out, "");
+  EXPECT_EQ(fold_crlf(run.err), kBanner + notes + "arena.conf is up to date.\n");
+  EXPECT_EQ(run.status, 0);
+
+  // A failure: its message on stderr, status 2.
+  run = velkin({"--diff", "missing.cfg"});
+  EXPECT_EQ(run.raw_out, "");
+  EXPECT_EQ(fold_crlf(run.err), kBanner + "cannot open missing.cfg.\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(dir_.read("arena.conf"), alpha);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "arena.conf.bak"));
+}
+
+// Something at the output's name that is not a file: a conversion cannot
+// replace it, and --check and --diff cannot read it.
+TEST_F(EndToEnd, OutputThatIsAFolder) {
+  const std::string name = "arenas" + kSeparator + "arena.conf";
+  dir_.write("svs.cfg", "");
+  dir_.write("arenas/arena.conf/inside", "");
+  expect_failed(velkin({"svs.cfg", "-o", "arenas"}), kGenerated + "cannot write " + name + ".\n");
+  Outcome run = velkin({"svs.cfg", "--check", "-o", "arenas"});
+  EXPECT_EQ(run.out, kBanner + kGenerated + "cannot read " + name + ".\n");
+  EXPECT_EQ(run.status, 2);
+  run = velkin({"svs.cfg", "--diff", "-o", "arenas"});
+  EXPECT_EQ(run.raw_out, "");
+  EXPECT_EQ(fold_crlf(run.err), kBanner + kGenerated + "cannot read " + name + ".\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(dir_.read("arenas/arena.conf/inside"), "");
+}
+
+TEST_F(EndToEnd, OptionsAnywhere) {
+  dir_.write("svs.cfg", "");
+  Outcome run = velkin({"svs.cfg", "--help"});
+  EXPECT_EQ(run.out.substr(0, usage_lines().size()), usage_lines());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.arena_conf, kMissing);
+
+  const std::pair<std::vector<std::string>, std::string> unknown[] = {
+      {{"--dry-run", "svs.cfg"}, "--dry-run"},
+      {{"svs.cfg", "-qx"}, "-x"},
+  };
+  for (const auto& [arguments, option] : unknown) {
+    run = velkin(arguments);
+    EXPECT_EQ(run.out, "unknown option " + option + ".\n" + usage_lines());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.arena_conf, kMissing);
+  }
+  run = velkin({"svs.cfg", "-o"});
+  EXPECT_EQ(run.out, "missing file name after -o.\n" + usage_lines());
+  EXPECT_EQ(run.status, 1);
+
+  // Quiet: nothing but failures.
+  run = velkin({"svs.cfg", "-q"});
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.arena_conf, platform_lines(kConverted));
+  dir_.write("svs.cfg", "[Notes]\nMapName=x\n");
+  dir_.write("arena.conf", "; changed settings:\nA = 1\n");
+  run = velkin({"-q", "svs.cfg"});
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(dir_.read("arena.conf.bak"), "; changed settings:\nA = 1\n");
+  run = velkin({"--quiet", "missing.cfg"});
+  EXPECT_EQ(run.out, "cannot open missing.cfg.\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+#ifdef _WIN32
+// An earlier output held open by another program that shares it with no one.
+// (POSIX checks one that the user may not read, as an unprivileged user.)
+TEST_F(EndToEnd, EarlierOutputThatCannotBeRead) {
+  dir_.write("svs.cfg", "");
+  std::filesystem::path conf = dir_.write("arena.conf", "; changed settings:\nA = 1\n");
+  HANDLE held = CreateFileW(conf.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Outcome run = velkin({"svs.cfg"});
+  Outcome check = velkin({"svs.cfg", "--check"});
+  CloseHandle(held);
+  EXPECT_EQ(run.out, kBanner + kGenerated + "cannot read arena.conf.\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(check.out, kBanner + kGenerated + "cannot read arena.conf.\n");
+  EXPECT_EQ(check.status, 2);
+  EXPECT_EQ(dir_.read("arena.conf"), "; changed settings:\nA = 1\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "arena.conf.bak"));
+}
+#endif
+
+// Options are read first; the names a wildcard gives are files, whatever they
+// look like, and come in one order on every platform.
+TEST_F(EndToEnd, WildcardsAfterTheOptions) {
+  dir_.write("-q.cfg", "");
+  expect_converted(velkin({"*.cfg"}), kGenerated,
+                   expected_conf("-q.cfg", "-q.cfg", "-q.lvl", "", {"points_kill"}, ""));
+  forget_arena_conf();
+  std::filesystem::remove(dir_.path() / "-q.cfg");
+  for (const char* name : {"B.cfg", "a.cfg", "_c.cfg", ".a.cfg"}) dir_.write(name, "");
+  // As Windows lists a folder: a.cfg, B.cfg, _c.cfg; .a.cfg is hidden.
+  expect_converted(velkin({"*.cfg"}), "using 'B.cfg' as map name.\n",
+                   expected_conf("a.cfg", "a.cfg", "B.cfg", "", {"points_kill"}, ""));
+  // After "--" a pattern is still expanded, and an option is a file.
+  forget_arena_conf();
+  expect_failed(velkin({"--", "-q", "*.cfg"}), "cannot open -q.\n");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -47,6 +49,32 @@ const char* why_no_injection() {
 #endif
 }
 
+// strace's when= for the `nth` call of `name` whose traced line (strace -y:
+// descriptors shown with their paths) holds `fragment`, in a run of velkin on
+// svs.cfg in a directory laid out by `lay_out`, under `injections`. Counted
+// from the process's start, the loader's calls included.
+std::string when_of(const std::function<void(const TempDir&)>& lay_out,
+                    const std::vector<std::string>& injections, const std::string& name,
+                    const std::string& fragment, int nth = 1) {
+  TempDir dir, scratch;
+  lay_out(dir);
+  std::string trace = (scratch.path() / "trace").string();
+  std::vector<std::string> arguments = {"-f", "-qq", "-y", "-o", trace};
+  for (const std::string& injection : injections)
+    arguments.insert(arguments.end(), {"-e", injection});
+  arguments.insert(arguments.end(), {VELKIN_PROGRAM, "svs.cfg"});
+  run_program("/usr/bin/strace", arguments, dir.path());
+  std::istringstream lines(scratch.read("trace"));
+  int calls = 0, matches = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t call = line.find_first_not_of("0123456789 ");
+    if (call == std::string::npos || line.compare(call, name.size() + 1, name + "(") != 0) continue;
+    ++calls;
+    if (line.find(fragment) != std::string::npos && ++matches == nth) return std::to_string(calls);
+  }
+  return "never";
+}
+
 unsigned mode_of(const std::filesystem::path& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
@@ -78,19 +106,27 @@ TEST(Failures, WriteRefusedByFileSizeLimit) {
 // (The loader's own read comes first.)
 TEST(Failures, ReadErrorsAreSaid) {
   if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
-  for (const auto& [injection, message] :
-       {std::pair<std::string, std::string>{"read:error=EIO:when=2", "cannot read svs.cfg.\n"},
-        {"lseek:error=EIO", "cannot read svs.cfg.\n"},
-        {"read:error=EIO:when=5", "cannot read arena.conf.\n"}}) {
-    SCOPED_TRACE(injection);
-    TempDir dir;
+  auto lay_out = [](const TempDir& dir) {
     dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
     dir.write("arena.conf", kEarlier);
+  };
+  struct Row {
+    const char* call;
+    const char* fragment;
+    const char* message;
+  };
+  for (const Row& row : {Row{"read", "svs.cfg>", "cannot read svs.cfg.\n"},
+                         Row{"lseek", "svs.cfg>", "cannot read svs.cfg.\n"},
+                         Row{"read", "arena.conf>", "cannot read arena.conf.\n"}}) {
+    std::string injection = "inject=" + std::string(row.call) +
+                            ":error=EIO:when=" + when_of(lay_out, {}, row.call, row.fragment);
+    SCOPED_TRACE(injection);
+    TempDir dir;
+    lay_out(dir);
     ProgramResult result = run_program(
         "/usr/bin/strace",
-        {"-f", "-qq", "-o", "/dev/null", "-e", "inject=" + injection, VELKIN_PROGRAM, "svs.cfg"},
-        dir.path());
-    EXPECT_EQ(last_line(result.out), message);
+        {"-f", "-qq", "-o", "/dev/null", "-e", injection, VELKIN_PROGRAM, "svs.cfg"}, dir.path());
+    EXPECT_EQ(last_line(result.out), row.message);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(dir.read("arena.conf"), kEarlier);
     EXPECT_EQ(entries(dir.path()), 2u);
@@ -295,47 +331,64 @@ TEST(ArenaConfFile, HardLinkBecomesAFileOfItsOwn) {
 // that cannot be set is no failure; any other refusal fails the run.
 TEST(ArenaConfFile, FileSystemsWithoutLinksOrModes) {
   if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
+  const std::string earlier_backup = "; the backup before\n";
+  auto lay_out = [&earlier_backup](const TempDir& dir) {
+    dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
+    std::filesystem::path conf = dir.write("arena.conf", kEarlier);
+    chmod(conf.c_str(), 0640);
+    dir.write("arena.conf.bak", earlier_backup);
+  };
+  // A call that fails with EIO once the others are injected: the nth of its
+  // name whose line holds the fragment.
+  struct Failed {
+    const char* call = nullptr;
+    const char* fragment = "";
+    int nth = 1;
+  };
   struct Row {
     std::vector<std::string> injections;
+    Failed failed;
     int status;
     bool mode_kept;
   };
   const Row rows[] = {
-      {{"inject=link:error=EPERM"}, 0, true},
-      {{"inject=link:error=EXDEV"}, 0, true},
-      {{"inject=link:error=EMLINK"}, 0, true},
-      {{"inject=link:error=EOPNOTSUPP"}, 0, true},
-      {{"inject=link:error=ENOSYS"}, 0, true},
-      {{"inject=fchmod:error=ENOSYS"}, 0, false},
-      {{"inject=fchmod:error=EPERM"}, 0, false},
-      {{"inject=link:error=EPERM", "inject=fchmod:error=ENOSYS"}, 0, false},
-      {{"inject=link:error=EIO"}, 1, true},
-      {{"inject=link:error=EACCES"}, 1, true},
-      {{"inject=fchmod:error=EIO"}, 1, true},
+      {{"inject=link:error=EPERM"}, {}, 0, true},
+      {{"inject=link:error=EXDEV"}, {}, 0, true},
+      {{"inject=link:error=EMLINK"}, {}, 0, true},
+      {{"inject=link:error=EOPNOTSUPP"}, {}, 0, true},
+      {{"inject=link:error=ENOSYS"}, {}, 0, true},
+      {{"inject=fchmod:error=ENOSYS"}, {}, 0, false},
+      {{"inject=fchmod:error=EPERM"}, {}, 0, false},
+      {{"inject=link:error=EPERM", "inject=fchmod:error=ENOSYS"}, {}, 0, false},
+      {{"inject=link:error=EIO"}, {}, 1, true},
+      {{"inject=link:error=EACCES"}, {}, 1, true},
+      {{"inject=fchmod:error=EIO"}, {}, 1, true},
       // the copy itself fails: it cannot be created, the earlier file cannot
-      // be read, the copy cannot be written or flushed (the loader's own
-      // openat calls come first)
-      {{"inject=link:error=EPERM", "inject=openat:error=EIO:when=7"}, 1, true},
-      {{"inject=link:error=EPERM", "inject=openat:error=EIO:when=8"}, 1, true},
-      {{"inject=link:error=EPERM", "inject=read:error=EIO:when=7"}, 1, true},
-      {{"inject=link:error=EPERM", "inject=write:error=ENOSPC:when=3"}, 1, true},
-      {{"inject=link:error=EPERM", "inject=fsync:error=EIO:when=2"}, 1, true},
+      // be opened or read, the copy cannot be written or flushed
+      {{"inject=link:error=EPERM"}, {"openat", "O_CREAT|O_EXCL", 2}, 1, true},
+      {{"inject=link:error=EPERM"}, {"openat", "\"arena.conf\", O_RDONLY", 2}, 1, true},
+      {{"inject=link:error=EPERM"}, {"read", "arena.conf>", 3}, 1, true},
+      {{"inject=link:error=EPERM"}, {"write", ".velkin-", 2}, 1, true},
+      {{"inject=link:error=EPERM"}, {"fsync", ".velkin-", 2}, 1, true},
   };
-  const std::string earlier_backup = "; the backup before\n";
   for (const Row& row : rows) {
+    std::vector<std::string> injections = row.injections;
+    if (row.failed.call) {
+      injections.push_back(
+          "inject=" + std::string(row.failed.call) + ":error=EIO:when=" +
+          when_of(lay_out, row.injections, row.failed.call, row.failed.fragment, row.failed.nth));
+    }
     std::vector<std::string> arguments = {"-f", "-qq", "-o", "/dev/null"};
     std::string shown;
-    for (const std::string& injection : row.injections) {
+    for (const std::string& injection : injections) {
       arguments.insert(arguments.end(), {"-e", injection});
       shown += injection + " ";
     }
     SCOPED_TRACE(shown);
     arguments.insert(arguments.end(), {VELKIN_PROGRAM, "svs.cfg"});
     TempDir dir;
-    dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
-    std::filesystem::path conf = dir.write("arena.conf", kEarlier);
-    ASSERT_EQ(chmod(conf.c_str(), 0640), 0);
-    dir.write("arena.conf.bak", earlier_backup);
+    lay_out(dir);
+    std::filesystem::path conf = dir.path() / "arena.conf";
     ProgramResult result = run_program("/usr/bin/strace", arguments, dir.path());
     EXPECT_EQ(result.status, row.status) << result.out;
     if (row.status == 0) {
@@ -389,6 +442,7 @@ TEST(ArenaConfFile, NamesOfOneFile) {
 }
 
 // Links that lead nowhere a file can be: a loop, and a path through a file.
+// What stands there cannot be read as an earlier arena.conf.
 TEST(ArenaConfFile, LinksThatLeadNowhereAreRefused) {
   for (const char* destination : {"arena.conf", "loop", "svs.cfg/arena.conf"}) {
     SCOPED_TRACE(destination);
@@ -397,7 +451,7 @@ TEST(ArenaConfFile, LinksThatLeadNowhereAreRefused) {
     std::filesystem::create_symlink("arena.conf", dir.path() / "loop");
     std::filesystem::create_symlink(destination, dir.path() / "arena.conf");
     ProgramResult result = run_program(VELKIN_PROGRAM, {"svs.cfg"}, dir.path());
-    EXPECT_EQ(last_line(result.out), "cannot write arena.conf.\n");
+    EXPECT_EQ(last_line(result.out), "cannot read arena.conf.\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(entries(dir.path()), 3u);
   }
@@ -518,30 +572,34 @@ TEST(Signals, RemoveTheTemporaryFile) {
 
 // A signal at each step of a replacement: before the new file is in place it
 // takes away what the run made; once the renames have begun they finish
-// first, and the new arena.conf stays. (The loader's two openat calls come
-// first; the sixth is the new file's.)
+// first, and the new arena.conf stays.
 TEST(Signals, AtEachStep) {
   if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
-  struct Row {
-    const char* injection;
-    bool replaced;
-  };
-  for (const Row& row :
-       {Row{"openat:signal=SIGTERM:when=6", false}, Row{"write:signal=SIGTERM:when=1", false},
-        Row{"link:signal=SIGTERM", false}, Row{"rename:signal=SIGTERM:when=1", true},
-        Row{"rename:signal=SIGTERM:when=2", true}}) {
-    SCOPED_TRACE(row.injection);
-    TempDir dir;
+  auto lay_out = [](const TempDir& dir) {
     dir.write("svs.cfg", "");
     dir.write("arena.conf", kEarlier);
     dir.write("arena.conf.bak", "; the backup before\n");
-    ProgramResult result =
-        run_program("/bin/sh",
-                    {"-c",
-                     "strace -qq -o /dev/null -e inject=" + std::string(row.injection) +
-                         " \"$0\" svs.cfg; echo \"status $?\"",
-                     VELKIN_PROGRAM},
-                    dir.path());
+  };
+  struct Row {
+    std::string injection;
+    bool replaced;
+  };
+  const Row rows[] = {
+      {"openat:signal=SIGTERM:when=" + when_of(lay_out, {}, "openat", "O_CREAT|O_EXCL"), false},
+      {"write:signal=SIGTERM:when=" + when_of(lay_out, {}, "write", ".velkin-"), false},
+      {"link:signal=SIGTERM", false},
+      {"rename:signal=SIGTERM:when=1", true},
+      {"rename:signal=SIGTERM:when=2", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.injection);
+    TempDir dir;
+    lay_out(dir);
+    ProgramResult result = run_program("/bin/sh",
+                                       {"-c",
+                                        "strace -qq -o /dev/null -e inject=" + row.injection +
+                                            " \"$0\" svs.cfg; echo \"status $?\"",
+                                        VELKIN_PROGRAM},
+                                       dir.path());
     EXPECT_EQ(last_line(result.out), "status " + std::to_string(128 + SIGTERM) + "\n");
     if (row.replaced) {
       EXPECT_EQ(dir.read("arena.conf").substr(0, 20), "; put this file and ");

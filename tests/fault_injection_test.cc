@@ -5,6 +5,7 @@
 // changes nothing the user relies on (flushing the directory after the
 // rename, giving the new file its owner, stdio's own probes) end with status 0
 // and exactly the new files. A killed run leaves the old file or the new one.
+// Runs with --diff or --check leave every file as it was, whatever fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ namespace {
 
 const char kStrace[] = "/usr/bin/strace";
 const std::string kConfig = "[Flag]\nMaxFlags=3\n[Notes]\nMapName=alpha\n";
-const std::string kEarlier = "; the earlier arena.conf\n";
+const std::string kEarlier = "; the earlier arena.conf\n; changed settings:\nKill:Reward = 5\n";
 const std::string kEarlierBackup = "; the earlier backup\n";
 constexpr unsigned kEarlierMode = 0640;
 // Calls whose failure is not the program's to handle, or that cannot fail.
@@ -38,11 +39,14 @@ struct Call {
   std::string line;  // as strace shows it
 };
 
-// The system calls of a run in `directory`, in order.
-std::vector<Call> trace_run(const std::filesystem::path& directory) {
+// The system calls of a run in `directory` with `options`, in order.
+std::vector<Call> trace_run(const std::filesystem::path& directory,
+                            const std::vector<std::string>& options) {
   TempDir scratch;
   std::string trace = (scratch.path() / "trace").string();
-  run_program(kStrace, {"-f", "-qq", "-o", trace, VELKIN_PROGRAM, "svs.cfg"}, directory);
+  std::vector<std::string> arguments = {"-f", "-qq", "-o", trace, VELKIN_PROGRAM, "svs.cfg"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  run_program(kStrace, arguments, directory);
   std::vector<Call> calls;
   std::map<std::string, int> seen;
   bool in_main = false;
@@ -73,17 +77,20 @@ std::string returned_fd(const std::string& line) { return line.substr(line.rfind
 // Whether failing traced[i] must leave the run successful, with exactly the
 // new files: the call changes nothing that the user relies on.
 bool failure_is_harmless(const std::vector<Call>& traced, std::size_t i) {
-  // What each descriptor is open for at this call.
+  // What each descriptor is open for at this call, and how far the run is.
   std::map<std::string, std::string> opened;
-  bool in_place = false;
+  bool settings_read = false, in_place = false;
   for (std::size_t j = 0; j < i; ++j) {
     const std::string& line = traced[j].line;
     if (starts(line, "openat(AT_FDCWD, \"svs.cfg\"")) opened[returned_fd(line)] = "input";
     if (line.find("O_WRONLY|O_NOCTTY") != std::string::npos) opened[returned_fd(line)] = "check";
-    if (starts(line, "openat(AT_FDCWD, \"arena.conf\", O_RDONLY)")) {
-      opened[returned_fd(line)] = "compared";
+    if (starts(line, "openat(AT_FDCWD, \"arena.conf\", O_RDONLY")) {
+      opened[returned_fd(line)] = "earlier";
     }
     if (line.find("O_CREAT|O_EXCL") != std::string::npos) opened[returned_fd(line)] = "new";
+    if (starts(line, "read(") && opened[line.substr(5, line.find(',') - 5)] == "input") {
+      settings_read = true;
+    }
     if (starts(line, "rename(\".velkin-")) in_place = true;
   }
   const std::string& line = traced[i].line;
@@ -91,19 +98,17 @@ bool failure_is_harmless(const std::vector<Call>& traced, std::size_t i) {
   const std::string& next = i + 1 < traced.size() ? traced[i + 1].line : "";
   return starts(line, "fchown(") ||
          // stdio's probes of stdout, and of a stream before its first read
-         starts(line, "newfstatat(1, \"\"") ||
+         starts(line, "newfstatat(1, \"\"") || starts(line, "ioctl(1, TCGETS") ||
          (starts(line, "newfstatat(" + fd + ", \"\"") && opened[fd] != "" &&
           (starts(next, "lseek(" + fd + ",") || starts(next, "read(" + fd + ","))) ||
-         // the own-input check: when arena.conf cannot even be looked at, it
-         // is no input; what replaces it looks again
-         starts(line,
-                "newfstatat(AT_FDCWD, \"arena.conf\", {st_mode=S_IFREG|0640, st_size=25, "
-                "...}, 0)") ||
+         // the own-input check, before the settings are read: when arena.conf
+         // cannot even be looked at, it is no input; what reads it looks again
+         (!settings_read && starts(line, "newfstatat(AT_FDCWD, \"arena.conf\"")) ||
          // the signals velkin ignores, and the handlers put back at the end
          line.find("SIGPIPE") != std::string::npos || line.find("SIGXFSZ") != std::string::npos ||
          (starts(line, "rt_sigaction(") && line.find("SIG_DFL") != std::string::npos &&
           line.find("}, NULL, 8)") != std::string::npos) ||
-         // closing what was only read, or opened to ask whether it may be written
+         // closing what was read whole, or opened to ask whether it may be written
          (starts(line, "close(") && opened[fd] != "" && opened[fd] != "new") ||
          // once the new file is in place: the check that the second name went,
          // the directory's flush
@@ -119,10 +124,16 @@ class FaultInjection : public testing::Test {
     GTEST_SKIP() << "velkin is built with the sanitizers";
 #endif
     TempDir clean;
-    clean.write("svs.cfg", kConfig);
+    prepare(clean);
+    for (const char* option : {"--diff", "--check"}) {
+      ProgramResult compared = run_program(VELKIN_PROGRAM, {"svs.cfg", option}, clean.path());
+      ASSERT_EQ(compared.status, 1);
+      compared_[option] = compared.out;
+    }
     ASSERT_EQ(run_program(VELKIN_PROGRAM, {"svs.cfg"}, clean.path()).status, 0);
     new_conf_ = clean.read("arena.conf");
     ASSERT_NE(new_conf_, kEarlier);
+    ASSERT_EQ(new_conf_.substr(new_conf_.size() - 16), "Kill:Reward = 5\n");
   }
 
   void prepare(const TempDir& dir) {
@@ -189,13 +200,40 @@ class FaultInjection : public testing::Test {
     EXPECT_EQ(names, (std::set<std::string>{"svs.cfg", "arena.conf", "arena.conf.bak"}));
   }
 
-  std::vector<Call> calls() {
+  // Runs velkin --diff or --check under strace with `injection`: whatever
+  // fails, every file stays as it was, and the run ends with the right answer
+  // (1: it would change) or with status 2.
+  void run_compared(const std::string& option, const std::string& injection) {
+    SCOPED_TRACE(option + " " + injection);
     TempDir dir;
     prepare(dir);
-    return trace_run(dir.path());
+    ProgramResult result = run_program(
+        kStrace,
+        {"-f", "-qq", "-o", "/dev/null", "-e", injection, VELKIN_PROGRAM, "svs.cfg", option},
+        dir.path());
+    bool killed = result.status == 128 + 9 || result.status == -1;
+    if (result.status == 1) {
+      EXPECT_EQ(result.out, compared_[option]);
+    } else if (!killed) {
+      EXPECT_EQ(result.status, 2) << result.out;
+    }
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      files[entry.path().filename().string()] = dir.read(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"svs.cfg", kConfig},
+                                                         {"arena.conf", kEarlier},
+                                                         {"arena.conf.bak", kEarlierBackup}}));
+  }
+
+  std::vector<Call> calls(const std::vector<std::string>& options = {}) {
+    TempDir dir;
+    prepare(dir);
+    return trace_run(dir.path(), options);
   }
 
   std::string new_conf_;
+  std::map<std::string, std::string> compared_;  // the output of --diff and of --check
 };
 
 TEST_F(FaultInjection, EveryCallFails) {
@@ -220,6 +258,42 @@ TEST_F(FaultInjection, KilledAtEveryCall) {
     if (call.name == "execve" || call.name == "exit_group") continue;
     run_injected("inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.occurrence),
                  Expect::kKilled, true);
+  }
+}
+
+TEST_F(FaultInjection, ComparingWritesNothing) {
+  for (const char* option : {"--diff", "--check"}) {
+    std::vector<Call> traced = calls({option});
+    ASSERT_FALSE(traced.empty());
+    int injected = 0;
+    for (const Call& call : traced) {
+      if (call.name == "execve" || call.name == "exit_group") continue;
+      std::string when = ":when=" + std::to_string(call.occurrence);
+      run_compared(option, "inject=" + call.name + ":signal=SIGKILL" + when);
+      if (!call.in_main || kNotFailed.count(call.name)) continue;
+      run_compared(option, "inject=" + call.name + ":error=EIO" + when);
+      ++injected;
+    }
+    EXPECT_GT(injected, 10);
+  }
+}
+
+// The earlier arena.conf is opened for reading once, and only when it exists.
+TEST_F(FaultInjection, EarlierFileReadOnce) {
+  auto opened = [](const std::vector<Call>& traced) {
+    int count = 0;
+    for (const Call& call : traced) {
+      if (call.line.find("\"arena.conf\", O_RDONLY") != std::string::npos) ++count;
+    }
+    return count;
+  };
+  const std::pair<const char*, int> runs[] = {{"--diff", 1}, {"--check", 1}, {"-q", 1}};
+  for (const auto& [option, opens] : runs) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(opened(calls({option})), opens);
+    TempDir fresh;
+    fresh.write("svs.cfg", kConfig);
+    EXPECT_EQ(opened(trace_run(fresh.path(), {option})), 0);
   }
 }
 

@@ -1,0 +1,23 @@
+// The operator's own settings in arena.conf: everything after the first line
+// "; changed settings:". A re-run carries them into the new file, so that a
+// conversion never loses what the operator added by hand.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The line that opens the operator's block, without its line end.
+constexpr char kChangedSettingsLine[] = "; changed settings:";
+
+// The bytes to write and whether an operator's block came along.
+struct MergedConf {
+  std::string bytes;
+  bool kept_settings = false;
+};
+
+// `converted`, the new file ending in its own changed-settings line and one
+// empty line, with that empty line replaced by the block of `earlier` (the
+// bytes after its first line that is exactly kChangedSettingsLine ending in
+// LF or CR LF), byte for byte. A block that is empty or one empty line, or an
+// earlier file without that line, leaves `converted` as it is.
+MergedConf keep_changed_settings(std::string_view converted, std::string_view earlier);

@@ -1,0 +1,37 @@
+// Reading the command line the GNU way: options anywhere before "--", short
+// ones bundled (-qo FILE), long ones with "=" or a separate value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool explain = false;  // not read yet: --explain comes with its own row
+  bool diff = false;
+  bool check = false;
+  bool quiet = false;
+  std::optional<std::string> output;  // -o FILE, as given
+  std::vector<std::string> operands;  // the configuration, then the map name
+  // The message that refuses the arguments (unknown option, a missing file
+  // name), with its line end; empty when they read.
+  std::string error;
+};
+
+// Reads `arguments` (without the program's name). An argument that begins
+// with '-' and is not "-" itself is an option until the first "--"; every
+// other one is an operand, in order. The first fault is reported, and the
+// options after it are still read, so that --check and --diff still set the
+// status a fault gives.
+Options parse_options(const std::vector<std::string_view>& arguments);
+
+// Every option, for the tests that hold --help and the manual to them: its
+// short letter ('\0' when none) and long name.
+struct OptionName {
+  char short_name;
+  std::string_view long_name;
+};
+std::vector<OptionName> option_names();

@@ -1,0 +1,75 @@
+#include "run/unified_diff.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct DiffCase {
+  const char* name;
+  std::string before, after;
+  std::string hunks;  // the diff after its two header lines
+};
+
+std::string numbered(int first, int last) {
+  std::string lines;
+  for (int n = first; n <= last; ++n) lines += std::to_string(n) + "\n";
+  return lines;
+}
+
+TEST(UnifiedDiff, Rows) {
+  const std::string ten = numbered(1, 10);
+  const DiffCase cases[] = {
+      {"one line changed, context at the start", ten, "1\n2\nthree\n4\n5\n6\n7\n8\n9\n10\n",
+       "@@ -1,6 +1,6 @@\n 1\n 2\n-3\n+three\n 4\n 5\n 6\n"},
+      {"a line added at the end", ten, ten + "11\n", "@@ -8,3 +8,4 @@\n 8\n 9\n 10\n+11\n"},
+      {"a line removed: one line of the old file", "1\n", "", "@@ -1 +0,0 @@\n-1\n"},
+      {"into an empty file", "", "a\nb\n", "@@ -0,0 +1,2 @@\n+a\n+b\n"},
+      {"changes six lines apart share a hunk", numbered(1, 12),
+       "1\n2\nx\n4\n5\n6\n7\n8\n9\ny\n11\n12\n",
+       "@@ -1,12 +1,12 @@\n 1\n 2\n-3\n+x\n 4\n 5\n 6\n 7\n 8\n 9\n-10\n+y\n 11\n 12\n"},
+      {"seven lines apart they do not", numbered(1, 13),
+       "1\n2\nx\n4\n5\n6\n7\n8\n9\n10\ny\n12\n13\n",
+       "@@ -1,6 +1,6 @@\n 1\n 2\n-3\n+x\n 4\n 5\n 6\n@@ -8,6 +8,6 @@\n 8\n 9\n 10\n-11\n+y\n 12\n"
+       " 13\n"},
+      {"no newline at the end of the new file", "a\nb\n", "a\nb",
+       "@@ -1,2 +1,2 @@\n a\n-b\n+b\n\\ No newline at end of file\n"},
+      {"nor of the old one", "a\nb", "a\nb\n",
+       "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n"},
+      {"an unchanged last line without newline as context", "a\nb", "x\nb",
+       "@@ -1,2 +1,2 @@\n-a\n+x\n b\n\\ No newline at end of file\n"},
+      {"a CR belongs to its line", "a\r\nb\r\n", "a\nb\r\n", "@@ -1,2 +1,2 @@\n-a\r\n+a\n b\r\n"},
+      {"a lone CR is inside a line", "a\rb\n", "a\rc\n", "@@ -1 +1 @@\n-a\rb\n+a\rc\n"},
+      {"NUL bytes are bytes", std::string("a\0b\n", 4), std::string("a\0c\n", 4),
+       std::string("@@ -1 +1 @@\n-a\0b\n+a\0c\n", 22)},
+      {"an added block goes below equal lines", "[A]\n\n[B]\n", "[A]\n\nk\n\n[B]\n",
+       "@@ -1,3 +1,5 @@\n [A]\n \n+k\n+\n [B]\n"},
+  };
+  for (const DiffCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(unified_diff("old", c.before, "new", c.after), "--- old\n+++ new\n" + c.hunks);
+  }
+}
+
+TEST(UnifiedDiff, NothingWhenEqual) {
+  EXPECT_EQ(unified_diff("a", "", "b", ""), "");
+  EXPECT_EQ(unified_diff("a", "same\n", "b", "same\n"), "");
+}
+
+// Unrelated files of many lines: the search gives up on the shortest script
+// in time, and the diff still turns one into the other.
+TEST(UnifiedDiff, LargeUnrelatedFiles) {
+  std::string before, after;
+  for (int n = 0; n < 40000; ++n) {
+    before += "old " + std::to_string(n % 5000) + "\n";
+    after += "new " + std::to_string(n % 7000) + "\n";
+  }
+  before += "shared\n";
+  after += "shared\n";
+  std::string diff = unified_diff("a", before, "b", after);
+  EXPECT_EQ(diff.substr(0, 35), "--- a\n+++ b\n@@ -1,40001 +1,40001 @@");
+  EXPECT_EQ(diff.substr(diff.size() - 8), " shared\n");
+}
+
+}  // namespace

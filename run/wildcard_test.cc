@@ -1,0 +1,75 @@
+#include "run/wildcard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/temp_dir.h"
+
+namespace {
+
+TEST(Wildcard, Matching) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+    bool ignoring_case;
+  };
+  const Case cases[] = {
+      {"*.cfg", "svs.cfg", true, true},
+      {"*.cfg", "svs.cfgx", false, false},
+      {"s?s.cfg", "svs.cfg", true, true},
+      {"s?s.cfg", "ss.cfg", false, false},
+      {"*", "", true, true},
+      {"?", "", false, false},
+      {"a*b*c", "aXbYbZc", true, true},
+      {"a*b*c", "aXbYc", true, true},
+      {"a*b*c", "acb", false, false},
+      {"[ab].cfg", "a.cfg", false, false},
+      {"[ab].cfg", "[ab].cfg", true, true},
+      {"*.CFG", "svs.cfg", false, true},
+      {"S*", "svs.cfg", false, true},
+      {"*\xe9", "\xc9", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches);
+    EXPECT_EQ(wildcard_match(c.pattern, c.name, true), c.ignoring_case);
+  }
+}
+
+// As Windows lists a folder: letters as upper case, then bytes.
+TEST(Wildcard, Order) {
+  std::vector<std::string> names = {"_c.cfg", "b.cfg", "B.cfg", "a.cfg", "A.cfg",    "ab.cfg",
+                                    "a",      "-x",    "[.cfg", "Z",     "\xe9.cfg", "~"};
+  std::sort(names.begin(), names.end(), listed_before);
+  EXPECT_EQ(names, (std::vector<std::string>{"-x", "a", "A.cfg", "a.cfg", "ab.cfg", "B.cfg",
+                                             "b.cfg", "Z", "[.cfg", "_c.cfg", "~", "\xe9.cfg"}));
+  EXPECT_FALSE(listed_before("a", "a"));
+  EXPECT_TRUE(listed_before("A", "a"));
+  EXPECT_FALSE(listed_before("a", "A"));
+}
+
+TEST(Wildcard, MatchingFiles) {
+  TempDir dir;
+  for (const char* name : {"B.cfg", "a.cfg", "_c.cfg", ".hidden.cfg", "notes.txt", "sub/d.cfg"}) {
+    dir.write(name, "");
+  }
+  const std::string at = dir.path().string() + "/";
+  EXPECT_EQ(matching_files(at + "*.cfg"),
+            (std::vector<std::string>{at + "a.cfg", at + "B.cfg", at + "_c.cfg"}));
+  // A name beginning with '.' only for a pattern beginning with one.
+  EXPECT_EQ(matching_files(at + "*hidden*"), std::vector<std::string>{});
+  EXPECT_EQ(matching_files(at + ".*"), std::vector<std::string>{at + ".hidden.cfg"});
+  EXPECT_EQ(matching_files(at + "s*"), std::vector<std::string>{at + "sub"});
+  EXPECT_EQ(matching_files(at + "sub/?.cfg"), std::vector<std::string>{at + "sub/d.cfg"});
+  EXPECT_EQ(matching_files(at + "missing/*"), std::vector<std::string>{});
+
+  EXPECT_EQ(
+      expand_wildcards({"x", at + "*.txt", at + "none*", at + "?.cfg"}),
+      (std::vector<std::string>{"x", at + "notes.txt", at + "none*", at + "a.cfg", at + "B.cfg"}));
+}
+
+}  // namespace
