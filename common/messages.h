@@ -14,13 +14,18 @@ constexpr char kCredits[] =
     "legacy server configuration to arena.conf converter\n"
     "by the velkin developers, free to use and share\n";
 
-// The usage lines, with the program's name; --help adds the rest.
+// The usage lines, with the program's name as invoked.
 constexpr char kUsage[] = "usage:   %s <server.cfg> [<mapname.lvl>]\n";
 constexpr char kExample[] = "example: %s svs.cfg alpha.lvl\n";
+// --help prints the usage lines, kHelp (a line for each argument and option;
+// here the program is "velkin", whatever it was invoked as), then where the
+// manual is: kManualPage, or on Windows kManualText.
 constexpr char kHelp[] =
     "  server.cfg   the legacy configuration; without it velkin asks for one\n"
     "  mapname.lvl  the map file; else Notes:MapName, else one made from server.cfg\n"
-    "velkin writes arena.conf into the current directory. See velkin(1).\n";
+    "velkin writes arena.conf into the current directory.\n";
+constexpr char kManualPage[] = "See velkin(1).\n";
+constexpr char kManualText[] = "See velkin.txt beside velkin.exe.\n";
 constexpr char kVersion[] = "velkin %s\n";
 constexpr char kLicense[] = "MIT License, copyright the velkin developers\n";
 
@@ -32,6 +37,9 @@ constexpr char kMapDefault[] = "using default map name (%s).\n";
 
 // Replacing arena.conf.
 constexpr char kBackup[] = "saving the earlier arena.conf as %s.\n";
+
+// The last line in a console window that closes when the run ends.
+constexpr char kPressEnter[] = "press Enter to close this window.\n";
 
 // Failures.
 constexpr char kCannotOpen[] = "cannot open %s.\n";
@@ -47,6 +55,7 @@ constexpr char kChooserHeading[] = "No configuration given. %s in %s:\n";
 constexpr char kChooserNoMatch[] = "  (no file matches %s)\n";
 constexpr char kChooserPrompt[] = "File number, name or pattern (empty line to cancel): ";
 constexpr char kChooserNoNumber[] = "No file is numbered %s, and no file has that name.\n";
+constexpr char kChooserNoFile[] = "No file is named %s.\n";
 constexpr char kChooserTooLong[] = "The path is longer than %s characters.\n";
 
 // `format` with its "%s" replaced by `text`.

@@ -6,7 +6,8 @@ set -u
 source "$1"
 work=$(mktemp -d "${TMPDIR:-/tmp}/velkin-completion-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cd "$work" && mkdir servers && touch svs.cfg other.cfg notes.txt alpha.lvl servers/deep.cfg
+cd "$work" && mkdir servers && touch svs.cfg other.cfg notes.txt alpha.lvl servers/deep.cfg \
+  UPPER.CFG Arena.Cfg MAP.LVL cfg x.cfgx
 failures=0
 
 # complete WORD... : the candidates for the last word, sorted, on one line.
@@ -14,7 +15,7 @@ complete_words() {
   COMP_WORDS=("$@")
   COMP_CWORD=$(($# - 1))
   _velkin
-  [[ ${#COMPREPLY[@]} -gt 0 ]] && printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+  [[ ${#COMPREPLY[@]} -gt 0 ]] && printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | tr '\n' ' '
 }
 expect() {
   local want=$1
@@ -27,16 +28,17 @@ expect() {
   fi
 }
 
-expect 'other.cfg servers svs.cfg ' velkin ''
+expect 'Arena.Cfg UPPER.CFG other.cfg servers svs.cfg ' velkin ''
 expect 'servers svs.cfg ' velkin 's'
 expect 'other.cfg ' velkin 'o'
+expect 'UPPER.CFG ' velkin 'U'
 expect 'servers/deep.cfg ' velkin 'servers/'
-expect 'alpha.lvl servers ' velkin svs.cfg ''
+expect 'MAP.LVL alpha.lvl servers ' velkin svs.cfg ''
 expect '' velkin svs.cfg alpha.lvl ''
 expect '-- --help --version ' velkin '--'
 expect '' velkin --help ''
-expect 'other.cfg servers svs.cfg ' velkin -- ''
-expect 'alpha.lvl servers ' velkin -- svs.cfg ''
+expect 'Arena.Cfg UPPER.CFG other.cfg servers svs.cfg ' velkin -- ''
+expect 'MAP.LVL alpha.lvl servers ' velkin -- svs.cfg ''
 
 [[ $failures -eq 0 ]] && echo "completion: all cases passed"
 exit $((failures > 0))

@@ -10,6 +10,7 @@
 #include "common/sizes.h"
 #include "lookup/legacy_settings.h"
 #include "run/chooser.h"
+#include "run/console.h"
 #include "run/input.h"
 #include "run/names.h"
 
@@ -78,6 +79,7 @@ int run_conversion(int argc, char** argv) {
     if (option == "--help" || option == "-h") {
       print_usage(program);
       std::fputs(message::kHelp, stdout);
+      std::fputs(manual_pointer(), stdout);
       return 0;
     }
     if (option == "--version" || option == "-V") {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "run/console.h"
 #include "run/driver.h"
 #include "run/wildcard.h"
 
@@ -26,5 +27,7 @@ int main(int argc, char** argv) {
 
   // Messages that could not be written make a failed run.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
+  // A window that would close with the run stays until its messages are read.
+  keep_window_until_read();
   return status;
 }

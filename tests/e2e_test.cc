@@ -165,11 +165,22 @@ TEST_F(EndToEnd, HelpAndVersion) {
   const std::string usage = "usage:   " + std::string(VELKIN_PROGRAM) +
                             " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
                             " svs.cfg alpha.lvl\n";
+  // Past the usage lines the program is "velkin", however it was invoked, and
+  // the manual is where the platform keeps it.
+#ifdef _WIN32
+  const std::string manual = "See velkin.txt beside velkin.exe.\n";
+#else
+  const std::string manual = "See velkin(1).\n";
+#endif
   for (const char* option : {"--help", "-h"}) {
     Outcome run = velkin({option, "svs.cfg"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.substr(0, usage.size()), usage);
-    EXPECT_NE(run.out.find("velkin(1)"), std::string::npos);
+    EXPECT_EQ(run.out,
+              usage +
+                  "  server.cfg   the legacy configuration; without it velkin asks for one\n"
+                  "  mapname.lvl  the map file; else Notes:MapName, else one made from server.cfg\n"
+                  "velkin writes arena.conf into the current directory.\n" +
+                  manual);
   }
   for (const char* option : {"--version", "-V"}) {
     Outcome run = velkin({option});
