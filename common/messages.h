@@ -15,10 +15,13 @@ constexpr char kCredits[] =
     "legacy server configuration to arena.conf converter\n"
     "by the velkin developers, free to use and share\n";
 
-// The usage lines, with the program's name; --help adds the rest, a line for
-// each operand and option.
-constexpr char kUsage[] = "usage:   %s [OPTION]... [--] [server.cfg [mapname.lvl]]\n";
+// The usage lines, with the program's name as invoked; --help adds the rest, a
+// line for each operand and option.
+constexpr char kUsage[] = "usage:   %s <server.cfg> [<mapname.lvl>]\n";
 constexpr char kExample[] = "example: %s svs.cfg alpha.lvl\n";
+// --help prints the usage lines, kHelp (a line for each argument and option;
+// here the program is "velkin", whatever it was invoked as), then where the
+// manual is: kManualPage, or on Windows kManualText.
 constexpr char kHelp[] =
     "  server.cfg         the legacy configuration; without it velkin asks for one\n"
     "  mapname.lvl        the map file; else Notes:MapName, else one made from server.cfg\n"
@@ -30,7 +33,9 @@ constexpr char kHelp[] =
     "  -V, --version      show the version and exit\n"
     "velkin writes arena.conf into the current directory and keeps what follows its\n"
     "\"; changed settings:\" line. --check and --diff end with status 0 when the\n"
-    "output is up to date, 1 when it would change, 2 on trouble. See velkin(1).\n";
+    "output is up to date, 1 when it would change, 2 on trouble.\n";
+constexpr char kManualPage[] = "See velkin(1).\n";
+constexpr char kManualText[] = "See velkin.txt beside velkin.exe.\n";
 constexpr char kVersion[] = "velkin %s\n";
 constexpr char kLicense[] = "MIT License, copyright the velkin developers\n";
 
@@ -46,6 +51,9 @@ constexpr char kBackup[] = "saving the earlier %s as %s.\n";
 // --check: whether the output already holds what a run would write.
 constexpr char kUpToDate[] = "%s is up to date.\n";
 constexpr char kWouldChange[] = "%s would change.\n";
+
+// The last line in a console window that closes when the run ends.
+constexpr char kPressEnter[] = "press Enter to close this window.\n";
 
 // Failures.
 constexpr char kUnknownOption[] = "unknown option %s.\n";
@@ -65,6 +73,7 @@ constexpr char kChooserHeading[] = "No configuration given. %s in %s:\n";
 constexpr char kChooserNoMatch[] = "  (no file matches %s)\n";
 constexpr char kChooserPrompt[] = "File number, name or pattern (empty line to cancel): ";
 constexpr char kChooserNoNumber[] = "No file is numbered %s, and no file has that name.\n";
+constexpr char kChooserNoFile[] = "No file is named %s.\n";
 constexpr char kChooserTooLong[] = "The path is longer than %s characters.\n";
 
 // `format` with each "%s" replaced by the next of `texts`, in order.

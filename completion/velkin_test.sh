@@ -6,7 +6,8 @@ set -u
 source "$1"
 work=$(mktemp -d "${TMPDIR:-/tmp}/velkin-completion-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cd "$work" && mkdir servers && touch svs.cfg other.cfg notes.txt alpha.lvl servers/deep.cfg
+cd "$work" && mkdir servers && touch svs.cfg other.cfg notes.txt alpha.lvl servers/deep.cfg \
+  UPPER.CFG Arena.Cfg MAP.LVL cfg x.cfgx
 failures=0
 
 # complete WORD... : the candidates for the last word, sorted, on one line.
@@ -27,31 +28,32 @@ expect() {
   fi
 }
 
-expect 'other.cfg servers svs.cfg ' velkin ''
+expect 'Arena.Cfg UPPER.CFG other.cfg servers svs.cfg ' velkin ''
 expect 'servers svs.cfg ' velkin 's'
 expect 'other.cfg ' velkin 'o'
+expect 'UPPER.CFG ' velkin 'U'
 expect 'servers/deep.cfg ' velkin 'servers/'
-expect 'alpha.lvl servers ' velkin svs.cfg ''
+expect 'MAP.LVL alpha.lvl servers ' velkin svs.cfg ''
 expect '' velkin svs.cfg alpha.lvl ''
 expect '-- --check --diff --help --output= --quiet --version ' velkin '--'
 expect '-- --check --diff --help --output= --quiet --version -V -h -o -q ' velkin '-'
 expect '' velkin --help ''
 expect '' velkin svs.cfg -V ''
-expect 'other.cfg servers svs.cfg ' velkin -- ''
-expect 'alpha.lvl servers ' velkin -- svs.cfg ''
+expect 'Arena.Cfg UPPER.CFG other.cfg servers svs.cfg ' velkin -- ''
+expect 'MAP.LVL alpha.lvl servers ' velkin -- svs.cfg ''
 expect '' velkin -- svs.cfg '-'
 # Options anywhere; after -o any file or folder, and it is no operand.
-expect 'alpha.lvl servers ' velkin svs.cfg -q ''
-expect 'other.cfg servers svs.cfg ' velkin --diff ''
-expect 'alpha.lvl notes.txt other.cfg servers svs.cfg ' velkin -o ''
+expect 'MAP.LVL alpha.lvl servers ' velkin svs.cfg -q ''
+expect 'Arena.Cfg UPPER.CFG other.cfg servers svs.cfg ' velkin --diff ''
+expect 'Arena.Cfg MAP.LVL UPPER.CFG alpha.lvl cfg notes.txt other.cfg servers svs.cfg x.cfgx ' velkin -o ''
 expect 'notes.txt ' velkin svs.cfg --output 'n'
 expect 'servers/deep.cfg ' velkin -qo 'servers/'
-expect 'other.cfg servers svs.cfg ' velkin -o out ''
-expect 'alpha.lvl servers ' velkin --output out svs.cfg ''
+expect 'Arena.Cfg UPPER.CFG other.cfg servers svs.cfg ' velkin -o out ''
+expect 'MAP.LVL alpha.lvl servers ' velkin --output out svs.cfg ''
 expect '--output=notes.txt ' velkin --output=n
-expect 'alpha.lvl servers ' velkin --output=out svs.cfg ''
+expect 'MAP.LVL alpha.lvl servers ' velkin --output=out svs.cfg ''
 expect '--check ' velkin svs.cfg --ch
-expect 'alpha.lvl servers ' velkin --diff svs.cfg ''
+expect 'MAP.LVL alpha.lvl servers ' velkin --diff svs.cfg ''
 
 [[ $failures -eq 0 ]] && echo "completion: all cases passed"
 exit $((failures > 0))

@@ -15,18 +15,29 @@
 #include "common/messages.h"
 #include "common/sizes.h"
 #include "run/chooser.h"
+#include "run/printable.h"
 #include "run/wildcard.h"
 
 namespace {
 
-// Lists the files that match `pattern`, numbered from 1.
+// Lists the files that match `pattern`, numbered from 1. Letters match in any
+// case, as in the Windows dialog: *.cfg lists UPPER.CFG too. Every text from
+// the file system or the user is shown printable: a name holding escape
+// sequences cannot retitle or clear the terminal.
 std::vector<std::string> list_matches(std::FILE* tty, const std::string& pattern) {
-  std::vector<std::string> listed = matching_files(pattern);
-  if (listed.empty()) std::fprintf(tty, message::kChooserNoMatch, pattern.c_str());
+  std::vector<std::string> listed = matching_files(pattern, LetterCase::kAny);
+  if (listed.empty()) std::fprintf(tty, message::kChooserNoMatch, printable(pattern).c_str());
   for (std::size_t i = 0; i < listed.size(); ++i) {
-    std::fprintf(tty, "  %zu) %s\n", i + 1, listed[i].c_str());
+    std::fprintf(tty, "  %zu) %s\n", i + 1, printable(listed[i]).c_str());
   }
   return listed;
+}
+
+// Whether `path` names a file that can be chosen: one that exists and is no directory.
+bool names_a_file(const std::string& path) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(path, error);
+  return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 bool is_number(const std::string& answer) {
@@ -40,7 +51,7 @@ std::string expand_home(const std::string& answer) {
   return answer;
 }
 
-// Asks until the answer is a file (returns its full path in `path`) or empty.
+// Asks until the answer names a file (returns its full path in `path`) or is empty.
 int converse(std::FILE* from_tty, std::FILE* tty, char* path, const char* filter) {
   std::error_code error;
   std::string directory = std::filesystem::current_path(error).string();
@@ -48,7 +59,7 @@ int converse(std::FILE* from_tty, std::FILE* tty, char* path, const char* filter
   const char* description = filter;
   const char* pattern = filter + std::strlen(filter) + 1;
 
-  std::fprintf(tty, message::kChooserHeading, description, directory.c_str());
+  std::fprintf(tty, message::kChooserHeading, description, printable(directory).c_str());
   std::vector<std::string> listed = list_matches(tty, pattern);
   char typed[kAnswerBytes];
   for (;;) {
@@ -79,6 +90,11 @@ int converse(std::FILE* from_tty, std::FILE* tty, char* path, const char* filter
     if (full.size() > kChosenPathChars) {
       std::fprintf(tty, message::kChooserTooLong, std::to_string(kChosenPathChars).c_str());
       return -1;
+    }
+    // A mistyped name is asked again, as a wrong number is.
+    if (!names_a_file(full)) {
+      std::fprintf(tty, message::kChooserNoFile, printable(answer).c_str());
+      continue;
     }
     std::memcpy(path, full.c_str(), full.size() + 1);
     return 1;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "common/sizes.h"
 #include "run/chooser.h"
 #include "tests/temp_dir.h"
 
@@ -20,6 +21,8 @@ namespace {
 
 constexpr char kFilter[] = "Config Files (*.cfg)\0*.cfg\0All Files (*.*)\0*.*\0";
 constexpr auto kPatience = std::chrono::seconds(20);
+// A name that would retitle the terminal and clear its screen if shown as it is.
+constexpr char kHostileName[] = "title\x1b]0;owned\x07\x1b[2J caf\xc3\xa9.cfg";
 
 // A child process on a new pseudo-terminal, read and typed at by the test.
 class Terminal {
@@ -108,6 +111,7 @@ class ChooserTest : public testing::Test {
     dir_.write("sub/c.cfg", "");
     dir_.write("42", "");
     dir_.write("x[1].cfg", "");
+    dir_.write(kHostileName, "");
     home_dir_.write("h.cfg", "");
     cwd_ = std::filesystem::canonical(dir_.path()).string();
     home_ = home_dir_.path().string();
@@ -134,19 +138,50 @@ struct Answers {
   const char* name;
   std::vector<std::string> typed;  // each after the next prompt
   std::string result;
+  std::string said = "";  // shown before the result, when not empty
 };
 
 TEST_F(ChooserTest, Answers) {
   const std::string long_name(300, 'x');
+  // Names whose full paths have exactly the most characters a path may have, and one more.
+  const std::string longest(kChosenPathChars - cwd_.size() - 1, 'L');
+  dir_.write(longest, "");
+  dir_.write(longest + "L", "");
   const Answers cases[] = {
       {"relative path", {"sub/c.cfg\n"}, "result 1 [" + cwd_ + "/sub/c.cfg]"},
-      {"absolute path", {"/etc/x.cfg\n"}, "result 1 [/etc/x.cfg]"},
-      {"missing file", {"none.cfg\n"}, "result 1 [" + cwd_ + "/none.cfg]"},
+      {"absolute path", {cwd_ + "/sub/c.cfg\n"}, "result 1 [" + cwd_ + "/sub/c.cfg]"},
+      {"missing file asks again",
+       {"none.cfg\n", "a.cfg\n"},
+       "result 1 [" + cwd_ + "/a.cfg]",
+       "No file is named none.cfg."},
+      {"missing absolute path asks again",
+       {"/nonexistent/x.cfg\n", "\n"},
+       "result 0 []",
+       "No file is named /nonexistent/x.cfg."},
+      {"a directory is no file", {"sub\n", "\n"}, "result 0 []", "No file is named sub."},
       {"number beyond the list",
        {"7\n", "\n"},
        "No file is numbered 7, and no file has that name."},
       {"number that names a file", {"42\n"}, "result 1 [" + cwd_ + "/42]"},
-      {"home directory", {"~/x.cfg\n"}, "result 1 [" + home_ + "/x.cfg]"},
+      {"home directory", {"~/h.cfg\n"}, "result 1 [" + home_ + "/h.cfg]"},
+      {"home directory, missing file",
+       {"~/x.cfg\n", "\n"},
+       "result 0 []",
+       "No file is named ~/x.cfg."},
+      {"pattern in another letter case", {"B*.CFG\n", "1\n"}, "result 1 [" + cwd_ + "/b.cfg]"},
+      {"a hostile name is listed printable",
+       {"title*\n", "1\n"},
+       "result 1 [" + cwd_ + "/" + kHostileName + "]",
+       "1) title?]0;owned??[2J caf\xc3\xa9.cfg\r\n"},
+      {"a hostile name typed back is shown printable",
+       {"title\x1b]0;x\x07\n", "\n"},
+       "result 0 []",
+       "No file is named title?]0;x?."},
+      {"path of the most characters", {longest + "\n"}, "result 1 [" + cwd_ + "/" + longest + "]"},
+      {"path of one character more",
+       {longest + "L\n"},
+       "result -1 []",
+       "The path is longer than 255 characters."},
       {"pattern in the home directory", {"~/*.cfg\n", "1\n"}, "result 1 [" + home_ + "/h.cfg]"},
       {"brackets match themselves", {"x[1]*\n", "1\n"}, "result 1 [" + cwd_ + "/x[1].cfg]"},
       {"pattern then number", {"sub/*.cfg\n", "1\n"}, "result 1 [" + cwd_ + "/sub/c.cfg]"},
@@ -163,8 +198,29 @@ TEST_F(ChooserTest, Answers) {
       terminal.type(keys);
     }
     EXPECT_EQ(terminal.wait(), 0);
-    EXPECT_NE(terminal.screen().find(c.result), std::string::npos) << terminal.screen();
+    std::size_t said = terminal.screen().find(c.said);
+    EXPECT_NE(said, std::string::npos) << terminal.screen();
+    EXPECT_NE(terminal.screen().find(c.result, said), std::string::npos) << terminal.screen();
+    // Every row lists the directory with the hostile name in it; only the
+    // test's own result line may show the name as it is.
+    const std::string chooser_shown =
+        terminal.screen().substr(0, terminal.screen().rfind("result "));
+    EXPECT_EQ(chooser_shown.find('\x1b'), std::string::npos) << terminal.screen();
   }
+}
+
+// The Windows dialog's *.cfg shows UPPER.CFG and Arena.Cfg; so does the chooser,
+// in the order Windows lists a folder.
+TEST_F(ChooserTest, ListsConfigurationsInAnyLetterCase) {
+  TempDir mixed;
+  for (const char* name : {"UPPER.CFG", "Arena.Cfg", "lower.cfg", "notes.txt", "cfg", "x.cfgx"}) {
+    mixed.write(name, "");
+  }
+  Terminal terminal(chooser_in(mixed.path()));
+  ASSERT_TRUE(terminal.expect("1) Arena.Cfg\r\n  2) lower.cfg\r\n  3) UPPER.CFG\r\nFile number"));
+  terminal.type("3\n");
+  EXPECT_TRUE(terminal.expect("result 1 [" + std::filesystem::canonical(mixed.path()).string() +
+                              "/UPPER.CFG]"));
 }
 
 TEST(Chooser, NoTerminalChoosesNothing) {
@@ -209,7 +265,7 @@ TEST_F(ChooserTest, CancelShowsUsage) {
   std::string shown = capture.read("out");
   EXPECT_EQ(shown.substr(shown.find("usage")),
             "usage:   " + std::string(VELKIN_PROGRAM) +
-                " [OPTION]... [--] [server.cfg [mapname.lvl]]\nexample: " + VELKIN_PROGRAM +
+                " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
                 " svs.cfg alpha.lvl\n");
   EXPECT_EQ(dir_.read("arena.conf"), "<missing>");
 }

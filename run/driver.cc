@@ -15,6 +15,7 @@
 #include "common/sizes.h"
 #include "lookup/legacy_settings.h"
 #include "run/chooser.h"
+#include "run/console.h"
 #include "run/files.h"
 #include "run/input.h"
 #include "run/names.h"
@@ -247,6 +248,7 @@ int run(const Options& options, const Messages& messages, const char* program) {
     std::printf(message::kUsage, program);
     std::printf(message::kExample, program);
     std::fputs(message::kHelp, stdout);
+    std::fputs(manual_pointer(), stdout);
     return 0;
   }
   if (options.version) {

@@ -1,5 +1,6 @@
 #include <csignal>
 
+#include "run/console.h"
 #include "run/driver.h"
 
 int main(int argc, char** argv) {
@@ -7,5 +8,8 @@ int main(int argc, char** argv) {
   // A closed pipe or a size limit is a failed write, reported as such.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  return run_conversion(argc, argv);
+  int status = run_conversion(argc, argv);
+  // A window that would close with the run stays until its messages are read.
+  keep_window_until_read();
+  return status;
 }

@@ -1,3 +1,4 @@
+#include "run/console.h"
 #include "run/driver.h"
 
 // velkin expands * and ? itself, once the options are read, in the same order
@@ -6,5 +7,8 @@ int _dowildcard = 0;
 
 int main(int argc, char** argv) {
   end_when_memory_runs_out();
-  return run_conversion(argc, argv);
+  int status = run_conversion(argc, argv);
+  // A window that would close with the run stays until its messages are read.
+  keep_window_until_read();
+  return status;
 }

@@ -8,20 +8,19 @@ namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool same_character(char a, char b, bool ignore_case) {
-  return a == b || (ignore_case && upper(a) == upper(b));
+bool same_character(char a, char b, LetterCase letters) {
+  return a == b || (letters == LetterCase::kAny && upper(a) == upper(b));
 }
 
 }  // namespace
 
 bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != text.npos; }
 
-bool wildcard_match(std::string_view pattern, std::string_view name, bool ignore_case) {
+bool wildcard_match(std::string_view pattern, std::string_view name, LetterCase letters) {
   // Greedy matching with one step back to the last '*': linear enough for names.
   std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() &&
-        (pattern[p] == '?' || same_character(pattern[p], name[n], ignore_case))) {
+    if (p < pattern.size() && (pattern[p] == '?' || same_character(pattern[p], name[n], letters))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -48,6 +47,10 @@ bool listed_before(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> matching_files(const std::string& pattern) {
+  return matching_files(pattern, kNamesIgnoreCase ? LetterCase::kAny : LetterCase::kExact);
+}
+
+std::vector<std::string> matching_files(const std::string& pattern, LetterCase letters) {
   std::size_t cut = pattern.size();
   while (cut > 0 && !is_path_separator(pattern[cut - 1])) --cut;
   const std::string directory = pattern.substr(0, cut);
@@ -56,7 +59,7 @@ std::vector<std::string> matching_files(const std::string& pattern) {
   if (!list_directory(directory, names)) return found;
   for (const std::string& name : names) {
     if (name[0] == '.' && last[0] != '.') continue;
-    if (wildcard_match(last, name, kNamesIgnoreCase)) found.push_back(directory + name);
+    if (wildcard_match(last, name, letters)) found.push_back(directory + name);
   }
   std::sort(found.begin(), found.end(), listed_before);
   return found;

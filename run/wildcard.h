@@ -10,9 +10,13 @@
 
 bool has_wildcard(std::string_view text);
 
-// Whether `name` matches `pattern` as a whole; with `ignore_case`, ASCII
-// letters match either case.
-bool wildcard_match(std::string_view pattern, std::string_view name, bool ignore_case = false);
+// kAny lets an ASCII letter match its other case too, as names do on a Windows
+// file system (and in its open-file dialog).
+enum class LetterCase { kExact, kAny };
+
+// Whether `name` matches `pattern` as a whole.
+bool wildcard_match(std::string_view pattern, std::string_view name,
+                    LetterCase letters = LetterCase::kExact);
 
 // The order of the names a pattern gives, as Windows lists a folder: ASCII
 // letters compared as upper case (a.cfg, B.cfg, _c.cfg), names equal that way
@@ -21,7 +25,9 @@ bool listed_before(std::string_view a, std::string_view b);
 
 // The files that `pattern` matches, in that order; only its last component may
 // hold wildcards, and a name that begins with '.' must be matched by a '.'.
+// Letters match as the platform's file names do, or in any case.
 std::vector<std::string> matching_files(const std::string& pattern);
+std::vector<std::string> matching_files(const std::string& pattern, LetterCase letters);
 
 // `operands` with each one that holds a wildcard replaced by the files it
 // matches; one that matches nothing stays as typed.

@@ -167,15 +167,35 @@ TEST_F(EndToEnd, LineBreaksInArgumentsAreRefused) {
 }
 
 TEST_F(EndToEnd, HelpAndVersion) {
-  const std::string usage =
-      "usage:   " + std::string(VELKIN_PROGRAM) +
-      " [OPTION]... [--] [server.cfg [mapname.lvl]]\nexample: " + VELKIN_PROGRAM +
-      " svs.cfg alpha.lvl\n";
+  const std::string usage = "usage:   " + std::string(VELKIN_PROGRAM) +
+                            " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
+                            " svs.cfg alpha.lvl\n";
+  // Past the usage lines the program is "velkin", however it was invoked, and
+  // the manual is where the platform keeps it.
+#ifdef _WIN32
+  const std::string manual = "See velkin.txt beside velkin.exe.\n";
+#else
+  const std::string manual = "See velkin(1).\n";
+#endif
   for (const char* option : {"--help", "-h"}) {
     Outcome run = velkin({option, "svs.cfg"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.substr(0, usage.size()), usage);
-    EXPECT_NE(run.out.find("velkin(1)"), std::string::npos);
+    EXPECT_EQ(
+        run.out,
+        usage +
+            "  server.cfg         the legacy configuration; without it velkin asks for one\n"
+            "  mapname.lvl        the map file; else Notes:MapName, else one made from "
+            "server.cfg\n"
+            "  -o, --output=FILE  write FILE, or FILE/arena.conf for a folder, or - for stdout\n"
+            "      --diff         show what a run would change, as diff -u; write nothing\n"
+            "      --check        tell whether the output is up to date; write nothing\n"
+            "  -q, --quiet        print only failures\n"
+            "  -h, --help         show this help and exit\n"
+            "  -V, --version      show the version and exit\n"
+            "velkin writes arena.conf into the current directory and keeps what follows its\n"
+            "\"; changed settings:\" line. --check and --diff end with status 0 when the\n"
+            "output is up to date, 1 when it would change, 2 on trouble.\n" +
+            manual);
   }
   for (const char* option : {"--version", "-V"}) {
     Outcome run = velkin({option});
@@ -226,7 +246,7 @@ TEST_F(EndToEnd, InputThatCannotBeOpened) {
 TEST_F(EndToEnd, NoArgumentAndNothingChosen) {
   Outcome run = velkin({});
   expect_failed(run, "usage:   " + std::string(VELKIN_PROGRAM) +
-                         " [OPTION]... [--] [server.cfg [mapname.lvl]]\nexample: " +
+                         " <server.cfg> [<mapname.lvl>]\nexample: " +
                          VELKIN_PROGRAM + " svs.cfg alpha.lvl\n");
   EXPECT_EQ(run.arena_conf, kMissing);
 }
@@ -356,7 +376,7 @@ const std::string kConvertedHead = kConverted.substr(0, kConverted.size() - 1);
 
 std::string usage_lines() {
   return "usage:   " + std::string(VELKIN_PROGRAM) +
-         " [OPTION]... [--] [server.cfg [mapname.lvl]]\nexample: " + VELKIN_PROGRAM +
+         " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
          " svs.cfg alpha.lvl\n";
 }
 
