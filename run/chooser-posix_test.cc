@@ -263,10 +263,9 @@ TEST_F(ChooserTest, CancelShowsUsage) {
   terminal.type("\n");
   EXPECT_EQ(terminal.wait(), 1);
   std::string shown = capture.read("out");
-  EXPECT_EQ(shown.substr(shown.find("usage")),
-            "usage:   " + std::string(VELKIN_PROGRAM) +
-                " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
-                " svs.cfg alpha.lvl\n");
+  EXPECT_EQ(shown.substr(shown.find("usage")), "usage:   " + std::string(VELKIN_PROGRAM) +
+                                                   " <server.cfg> [<mapname.lvl>]\nexample: " +
+                                                   VELKIN_PROGRAM + " svs.cfg alpha.lvl\n");
   EXPECT_EQ(dir_.read("arena.conf"), "<missing>");
 }
 

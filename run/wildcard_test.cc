@@ -72,8 +72,6 @@ TEST(Wildcard, MatchingFiles) {
       (std::vector<std::string>{"x", at + "notes.txt", at + "none*", at + "a.cfg", at + "B.cfg"}));
 }
 
-namespace {
-
 struct MatchCase {
   const char* pattern;
   const char* name;
@@ -105,5 +103,4 @@ TEST(Wildcard, LetterCase) {
   }
 }
 
-}  // namespace
 }  // namespace

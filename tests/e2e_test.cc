@@ -246,8 +246,8 @@ TEST_F(EndToEnd, InputThatCannotBeOpened) {
 TEST_F(EndToEnd, NoArgumentAndNothingChosen) {
   Outcome run = velkin({});
   expect_failed(run, "usage:   " + std::string(VELKIN_PROGRAM) +
-                         " <server.cfg> [<mapname.lvl>]\nexample: " +
-                         VELKIN_PROGRAM + " svs.cfg alpha.lvl\n");
+                         " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
+                         " svs.cfg alpha.lvl\n");
   EXPECT_EQ(run.arena_conf, kMissing);
 }
 
@@ -376,8 +376,7 @@ const std::string kConvertedHead = kConverted.substr(0, kConverted.size() - 1);
 
 std::string usage_lines() {
   return "usage:   " + std::string(VELKIN_PROGRAM) +
-         " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM +
-         " svs.cfg alpha.lvl\n";
+         " <server.cfg> [<mapname.lvl>]\nexample: " + VELKIN_PROGRAM + " svs.cfg alpha.lvl\n";
 }
 
 struct KeepCase {
