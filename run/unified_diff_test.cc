@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,19 +60,67 @@ TEST(UnifiedDiff, NothingWhenEqual) {
   EXPECT_EQ(unified_diff("a", "same\n", "b", "same\n"), "");
 }
 
+// `before` changed by the hunks of `diff`, read as patch reads them.
+std::string patched(const std::string& before, const std::string& diff) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < before.size();) {
+    std::size_t end = std::min(before.find('\n', at), before.size() - 1) + 1;
+    lines.push_back(before.substr(at, end - at));
+    at = end;
+  }
+  std::string after;
+  std::size_t next = 0;  // the first line of `before` not yet used
+  char last = ' ';       // how the line before the current one was marked
+  std::size_t at = diff.find("\n@@ ");
+  for (at = at == std::string::npos ? diff.size() : at + 1; at < diff.size();) {
+    std::size_t end = diff.find('\n', at) + 1;
+    std::string line = diff.substr(at, end - at);
+    at = end;
+    if (line[0] == '\\' && last != '-') after.pop_back();  // no line feed after it
+    last = line[0];
+    if (line.rfind("@@ -", 0) == 0) {
+      std::size_t digits = 0;
+      std::size_t first = std::stoul(line.substr(4), &digits);
+      bool empty = line.compare(4 + digits, 3, ",0 ") == 0;
+      for (first -= empty ? 0 : 1; next < first; ++next) after += lines[next];
+    } else if (line[0] == ' ') {
+      after += lines[next++];
+    } else if (line[0] == '-') {
+      ++next;
+    } else if (line[0] == '+') {
+      after += line.substr(1);
+    }
+  }
+  for (; next < lines.size(); ++next) after += lines[next];
+  return after;
+}
+
 // Unrelated files of many lines: the search gives up on the shortest script
 // in time, and the diff still turns one into the other.
 TEST(UnifiedDiff, LargeUnrelatedFiles) {
   std::string before, after;
-  for (int n = 0; n < 40000; ++n) {
+  for (int n = 0; n < 20000; ++n) {
     before += "old " + std::to_string(n % 5000) + "\n";
-    after += "new " + std::to_string(n % 7000) + "\n";
+    after += (n % 3 == 0 ? "old " : "new ") + std::to_string(n % 7000) + "\n";
   }
   before += "shared\n";
   after += "shared\n";
   std::string diff = unified_diff("a", before, "b", after);
-  EXPECT_EQ(diff.substr(0, 35), "--- a\n+++ b\n@@ -1,40001 +1,40001 @@");
+  EXPECT_EQ(diff.substr(0, 12), "--- a\n+++ b\n");
   EXPECT_EQ(diff.substr(diff.size() - 8), " shared\n");
+  EXPECT_EQ(patched(before, diff), after);
+}
+
+// The reader above, on diffs whose hunks it must place right.
+TEST(UnifiedDiff, ReaderOfTheTests) {
+  for (const auto& [before, after] :
+       {std::pair<std::string, std::string>{"1\n2\n3\n", "1\n3\n"},
+        {"", "a\n"},
+        {"a\n", ""},
+        {"a\nb", "a\nc\n"},
+        {numbered(1, 20), "0\n" + numbered(1, 9) + numbered(11, 21)}}) {
+    EXPECT_EQ(patched(before, unified_diff("a", before, "b", after)), after) << before << after;
+  }
 }
 
 }  // namespace

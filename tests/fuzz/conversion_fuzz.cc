@@ -1,6 +1,9 @@
 // Fuzzes a whole conversion in a private directory: the input is the path
 // argument, NUL, the map-name argument (left out when there is no second NUL),
-// NUL, then the configuration's bytes.
+// NUL, then the configuration's bytes. The input's size picks the run: an odd
+// size puts the configuration's bytes in an earlier arena.conf too (its
+// changed settings to keep, its lines to compare), and the size divided by
+// two, modulo 3, adds nothing, --check or --diff.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "run/driver.h"
@@ -55,21 +59,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config = bytes.substr(has_map ? map_end + 1 : path_end + 1);
   }
   std::ofstream(path, std::ios::binary) << config;
+  const bool earlier = size % 2 == 1;
+  if (earlier && path != "arena.conf") std::ofstream("arena.conf", std::ios::binary) << config;
+  // -q: the messages of --diff go to stderr, where libFuzzer reports.
+  const char* const modes[] = {"-q", "--check", "--diff"};
+  const char* mode = modes[size / 2 % 3];
+  const bool comparing = mode != modes[0];
 
   // "--": a path such as "--help" is a file here, not an option.
-  char* argv[] = {const_cast<char*>("velkin"), const_cast<char*>("--"), path.data(), map.data(),
+  char* argv[] = {const_cast<char*>("velkin"),
+                  const_cast<char*>("-q"),
+                  const_cast<char*>(mode),
+                  const_cast<char*>("--"),
+                  path.data(),
+                  map.data(),
                   nullptr};
-  int status = run_conversion(has_map ? 4 : 3, argv);
-  check(status == 0 || status == 1);
+  int status = run_conversion(has_map ? 6 : 5, argv);
+  check(status == 0 || status == 1 || (comparing && status == 2));
 
   bool made = false;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     std::string name = entry.path().filename().string();
-    // No temporary file left behind.
-    check(name == path || name == "arena.conf" || name == "arena.conf.bak");
+    // No temporary file left behind; nothing at all written by a comparison.
+    check(name == path || name == "arena.conf" || (!comparing && name == "arena.conf.bak"));
     made = made || name == "arena.conf";
   }
-  check(status != 0 || made);
+  check(comparing || status != 0 || made);
+  check(!comparing || made == earlier || path == "arena.conf");
+  if (comparing && earlier && path != "arena.conf") {
+    std::ifstream kept("arena.conf", std::ios::binary);
+    check(std::string(std::istreambuf_iterator<char>(kept), {}) == config);
+  }
   std::filesystem::remove("arena.conf");
   std::filesystem::remove("arena.conf.bak");
   std::filesystem::remove(path);
