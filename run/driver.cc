@@ -10,6 +10,7 @@
 #include "common/sizes.h"
 #include "lookup/legacy_settings.h"
 #include "run/chooser.h"
+#include "run/explain.h"
 #include "run/input.h"
 #include "run/names.h"
 
@@ -34,11 +35,24 @@ bool announce(const std::string& backup) {
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-// The conversion of the open `input`, from its settings to arena.conf.
-int convert(std::FILE* input, ConversionNames& names, const char* map_argument) {
-  if (std::optional<bool> same = is_same_file(input, kArenaConfName); !same || *same) {
-    print(message::fill_in(same ? message::kOwnInput : message::kCannotRead, names.config_path));
-    return 1;
+bool announce_nothing(const std::string&) {
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// What the options ask of a run.
+struct Mode {
+  bool explain = false;  // explain the conversion in place of writing arena.conf
+  bool quiet = false;    // print failures and warnings only
+};
+
+// The conversion of the open `input`, from its settings to arena.conf, or to
+// its explanation.
+int convert(std::FILE* input, ConversionNames& names, const char* map_argument, Mode mode) {
+  if (!mode.explain) {
+    if (std::optional<bool> same = is_same_file(input, kArenaConfName); !same || *same) {
+      print(message::fill_in(same ? message::kOwnInput : message::kCannotRead, names.config_path));
+      return 1;
+    }
   }
   LegacySettings settings;
   if (!read_legacy_settings(input, settings)) {
@@ -46,12 +60,18 @@ int convert(std::FILE* input, ConversionNames& names, const char* map_argument) 
     return 1;
   }
   MapNameChoice map = choose_map_name(map_argument, settings.map_name, names.base_name);
-  print(map.message);
+  if (!mode.quiet || map.refused) print(map.message);
   if (map.refused) return 1;
   names.map_name = map.map_name;
+  if (mode.explain) {
+    if (explain_conversion(input, names, map_argument, settings, mode.quiet, stdout)) return 0;
+    print(message::fill_in(message::kCannotRead, names.config_path));
+    return 1;
+  }
 
   std::string text = arena_conf_text(names, settings);
-  switch (replace_file(kArenaConfName, native_line_ends(text), announce)) {
+  switch (replace_file(kArenaConfName, native_line_ends(text),
+                       mode.quiet ? announce_nothing : announce)) {
     case ReplaceResult::kReplaced:
     case ReplaceResult::kUnchanged:
       return 0;
@@ -85,13 +105,26 @@ int run_conversion(int argc, char** argv) {
       std::fputs(message::kLicense, stdout);
       return 0;
     }
-    if (option == "--") ++first;
   }
+  Mode mode;
+  for (; first < argc; ++first) {
+    std::string_view option = argv[first];
+    if (option == "--explain") {
+      mode.explain = true;
+    } else if (option == "-q" || option == "--quiet") {
+      mode.quiet = true;
+    } else {
+      break;
+    }
+  }
+  if (first < argc && std::string_view(argv[first]) == "--") ++first;
   const char* path_argument = first < argc ? argv[first] : nullptr;
   const char* map_argument = first + 1 < argc ? argv[first + 1] : nullptr;
 
-  std::printf(message::kBanner, VELKIN_VERSION);
-  std::fputs(message::kCredits, stdout);
+  if (!mode.quiet) {
+    std::printf(message::kBanner, VELKIN_VERSION);
+    std::fputs(message::kCredits, stdout);
+  }
 
   ConversionNames names;
   if (path_argument) {
@@ -114,7 +147,7 @@ int run_conversion(int argc, char** argv) {
     print(message::fill_in(message::kCannotOpen, names.config_path));
     return 1;
   }
-  int status = convert(input, names, map_argument);
+  int status = convert(input, names, map_argument, mode);
   std::fclose(input);
   return status;
 }
