@@ -41,32 +41,34 @@ inline bool explain_bytes(const std::string& bytes, std::string& explanation, st
   return made;
 }
 
-// The value part of a setting line, as the reference reads the setting.
-inline std::string reference_value(const std::uint8_t* data, std::size_t size,
-                                   const SettingName& name) {
+// The head of a setting line, as the reference reads the setting: where it
+// came from and the value part.
+inline std::string reference_head(const std::uint8_t* data, std::size_t size,
+                                  const SettingName& name) {
   std::string value;
   bool has_equals = false;
-  bool found = reference_lookup(data, size, name.section, name.key, value, has_equals);
+  std::uint64_t line = 0;
+  bool found = reference_lookup(data, size, name.section, name.key, value, has_equals, &line);
+  std::string head = "svs.cfg" + (found ? ":" + std::to_string(line) : std::string()) + ": " +
+                     name.section + ":" + name.key + " = ";
   std::string fallback = std::to_string(name.fallback);
   if (!name.is_number) {
-    std::string text = reference_text(data, size, name.section, name.key,
-                                      std::string(name.key) == "MapName" ? 16 : 256);
-    return !found         ? "(absent)"
-           : !has_equals  ? "(no '=': absent)"
-           : text.empty() ? "(empty: absent)"
-                          : text;
+    std::string text = value.substr(0, std::string(name.key) == "MapName" ? 15 : 255);
+    return head + (!found         ? "(absent)"
+                   : !has_equals  ? "(no '=': absent)"
+                   : text.empty() ? "(empty: absent)"
+                                  : text);
   }
-  std::string text = reference_text(data, size, name.section, name.key, 16);
-  if (!found) return fallback + " (absent; the default)";
-  if (!has_equals) return fallback + " (no '=': absent; the default)";
-  if (text.empty()) return fallback + " (empty: absent; the default)";
+  std::string text = value.substr(0, 15);
+  if (!found) return head + fallback + " (absent; the default)";
+  if (!has_equals) return head + fallback + " (no '=': absent; the default)";
+  if (text.empty()) return head + fallback + " (empty: absent; the default)";
   // Only a text without a number gives back whichever fallback it is given.
-  if (reference_int(data, size, name.section, name.key, 0) == 0 &&
-      reference_int(data, size, name.section, name.key, 1) == 1) {
-    return text + " (no number: the default " + fallback + ")";
+  if (reference_number(text, 0) == 0 && reference_number(text, 1) == 1) {
+    return head + text + " (no number: the default " + fallback + ")";
   }
-  std::string number = std::to_string(reference_int(data, size, name.section, name.key, 0));
-  return text == number ? text : text + " (read as " + number + ")";
+  std::string number = std::to_string(reference_number(text, 0));
+  return head + (text == number ? text : text + " (read as " + number + ")");
 }
 
 // Empty when the explanation agrees, else the first disagreement.
@@ -82,11 +84,7 @@ inline std::string explanation_disagrees(const std::string& bytes, const std::st
   }
   if (lines.size() < kSettingCount) return "fewer lines than settings";
   for (std::size_t i = 0; i < kSettingCount; ++i) {
-    const SettingName& name = kSettingNames[i];
-    std::uint64_t line = reference_line(data, bytes.size(), name.section, name.key);
-    std::string head = "svs.cfg" + (line ? ":" + std::to_string(line) : std::string()) + ": " +
-                       name.section + ":" + name.key + " = " +
-                       reference_value(data, bytes.size(), name);
+    std::string head = reference_head(data, bytes.size(), kSettingNames[i]);
     if (lines[i].compare(0, head.size(), head) != 0) return lines[i] + " is not " + head;
     std::string rest = lines[i].substr(head.size());
     if (!rest.empty() && rest.rfind(" (in [", 0) != 0 && rest.rfind("; not needed: ", 0) != 0) {

@@ -69,10 +69,9 @@ inline std::string reference_text(const std::uint8_t* data, std::size_t size, co
   return value.substr(0, capacity - 1);
 }
 
-// The integer lookup: sscanf's "%d" on the first 15 characters, saturated.
-inline int reference_int(const std::uint8_t* data, std::size_t size, const char* section,
-                         const char* key, int fallback) {
-  std::string text = reference_text(data, size, section, key, 16);
+// A value's first 15 characters read as sscanf's "%d" reads them, saturated;
+// `fallback` when they hold no number.
+inline int reference_number(const std::string& text, int fallback) {
   if (text.empty()) return fallback;
   std::size_t at = 0;
   while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
@@ -86,4 +85,10 @@ inline int reference_int(const std::uint8_t* data, std::size_t size, const char*
   }
   number = negative ? -number : number;
   return number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : static_cast<int>(number);
+}
+
+// The integer lookup: sscanf's "%d" on the first 15 characters, saturated.
+inline int reference_int(const std::uint8_t* data, std::size_t size, const char* section,
+                         const char* key, int fallback) {
+  return reference_number(reference_text(data, size, section, key, 16), fallback);
 }

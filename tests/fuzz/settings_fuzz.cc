@@ -54,10 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& number : numbers) {
     check(number.value == reference_int(data, size, number.section, number.key, number.fallback));
   }
-  for (std::size_t i = 0; i < kSettingCount; ++i) {
-    const SettingName& name = kSettingNames[i];
-    check(settings.sources[i].key_line.line == reference_line(data, size, name.section, name.key));
-  }
 
   std::string bytes(reinterpret_cast<const char*>(data), size), explanation, conf;
   check(explain_bytes(bytes, explanation, conf));
