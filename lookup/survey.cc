@@ -91,8 +91,9 @@ class Survey {
     std::vector<std::string> matched;  // what this piece was matched as
     check_header(piece, text, matched);
     check_near_header(piece.line, text);
-    for (std::size_t i = 0; i < kSettingCount; ++i)
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
       check_near_key(static_cast<SettingId>(i), piece, text);
+    }
 
     std::vector<SettingId> keys;
     for (std::size_t i = 0; i < kSettingCount; ++i) {
