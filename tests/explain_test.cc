@@ -87,6 +87,11 @@ TEST_F(ExplainEndToEnd, EachTrapIsWarnedOfOnItsLine) {
        {},
        "svs.cfg:2: warning: '  [Flag]' is not read as the header [Flag]: spaces or tabs stand "
        "before it\n"},
+      {"a space before the closing bracket",
+       "[Misc]\n[Flag ]\nMaxFlags=3\n",
+       {},
+       "svs.cfg:2: warning: '[Flag ]' is not read as the header [Flag]: spaces or tabs stand "
+       "inside its brackets\n"},
       {"spaces inside the brackets",
        "[Misc]\n[ Flag ]\nMaxFlags=3\n",
        {},
@@ -129,6 +134,10 @@ TEST_F(ExplainEndToEnd, EachTrapIsWarnedOfOnItsLine) {
        {},
        "svs.cfg:2: warning: Prize:MinimumVirtual = '-3000000000' is beyond the 32-bit range: it "
        "is read as -2147483648\n"},
+      {"the 32-bit ends themselves are no trap",
+       "[Prize]\nMinimumVirtual=-2147483648\n[Flag]\nMaxFlags=2147483647\n",
+       {},
+       ""},
       {"number longer than 15 characters",
        "[Prize]\nMinimumVirtual=500             ; the radius\n",
        {},
@@ -235,64 +244,134 @@ TEST_F(ExplainEndToEnd, RealisticConfigurationsGiveNoWarning) {
   }
 }
 
+struct LinesCase {
+  const char* name;
+  std::string config;
+  std::vector<std::string> more_arguments;
+  std::string lines;
+};
+
 // Where each setting came from, whatever reads it: absent, empty, without '=',
 // from a later section, not needed.
 TEST_F(ExplainEndToEnd, SettingLines) {
-  dir_.write("svs.cfg",
-             "[Flag]\nFlagMode=2\nMaxFlags=\nRandomFlags\n[Misc]\nLevelFiles=\n"
-             "[Periodic]\n[Territory]\nRewardDelay=+7\n[King]\nExpireTime=5\n"
-             "[Notes]\nMapName=beta\n");
-  ProgramResult run = velkin({"--explain", "svs.cfg", "alpha.lvl"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.substr(0, run.out.find("arena.conf: ")),
-            kBanner +
-                "using 'alpha.lvl' as map name.\n"
-                "svs.cfg:13: Notes:MapName = beta; not needed: the map-name argument names the "
-                "map\n"
-                "svs.cfg:2: Flag:FlagMode = 2\n"
-                "svs.cfg:3: Flag:MaxFlags = 0 (empty: absent; the default)\n"
-                "svs.cfg:4: Flag:RandomFlags = 0 (no '=': absent; the default); not needed: no "
-                "Flag:FlagCount line is written\n"
-                "svs.cfg: Prize:MinimumVirtual = 256 (absent; the default); not needed: no spawn "
-                "radius is written\n"
-                "svs.cfg: Soccer:BallCount = 0 (absent; the default)\n"
-                "svs.cfg:6: Misc:LevelFiles = (empty: absent)\n"
-                "svs.cfg: Misc:SaveSpawnScore = 1 (absent; the default)\n"
-                "svs.cfg:9: Periodic:RewardDelay = +7 (read as 7) (in [Territory])\n"
-                "svs.cfg: Periodic:RewardPoints = 0 (absent; the default)\n"
-                "svs.cfg:9: Territory:RewardDelay = +7 (read as 7)\n"
-                "svs.cfg: Territory:RewardPoints = 0 (absent; the default)\n"
-                "svs.cfg:11: King:ExpireTime = 5\n"
-                "svs.cfg: King:RewardFactor = 0 (absent; the default)\n");
+  const LinesCase cases[] = {
+      {"turf, an argument, a later section",
+       "[Flag]\nFlagMode=2\nMaxFlags=\nRandomFlags\n[Misc]\nLevelFiles=\n"
+       "[Periodic]\n[Territory]\nRewardDelay=+7\n[King]\nExpireTime=5\n"
+       "[Notes]\nMapName=beta\n",
+       {"alpha.lvl"},
+       "using 'alpha.lvl' as map name.\n"
+       "svs.cfg:13: Notes:MapName = beta; not needed: the map-name argument names the map\n"
+       "svs.cfg:2: Flag:FlagMode = 2\n"
+       "svs.cfg:3: Flag:MaxFlags = 0 (empty: absent; the default)\n"
+       "svs.cfg:4: Flag:RandomFlags = 0 (no '=': absent; the default); not needed: no "
+       "Flag:FlagCount line is written\n"
+       "svs.cfg: Prize:MinimumVirtual = 256 (absent; the default); not needed: no spawn radius is "
+       "written\n"
+       "svs.cfg: Soccer:BallCount = 0 (absent; the default)\n"
+       "svs.cfg:6: Misc:LevelFiles = (empty: absent)\n"
+       "svs.cfg: Misc:SaveSpawnScore = 1 (absent; the default)\n"
+       "svs.cfg:9: Periodic:RewardDelay = +7 (read as 7) (in [Territory])\n"
+       "svs.cfg: Periodic:RewardPoints = 0 (absent; the default)\n"
+       "svs.cfg:9: Territory:RewardDelay = +7 (read as 7)\n"
+       "svs.cfg: Territory:RewardPoints = 0 (absent; the default)\n"
+       "svs.cfg:11: King:ExpireTime = 5\n"
+       "svs.cfg: King:RewardFactor = 0 (absent; the default)\n"},
+      {"counted flags, soccer, halves of pairs",
+       "[Flag]\nMaxFlags=3\n[Soccer]\nBallCount=1\n[Misc]\nLevelFiles\n[Periodic]\n"
+       "RewardPoints=5\n[Notes]\nMapName=\n",
+       {},
+       "generating map name from .cfg name.\n"
+       "svs.cfg:10: Notes:MapName = (empty: absent)\n"
+       "svs.cfg: Flag:FlagMode = -1 (absent; the default)\n"
+       "svs.cfg:2: Flag:MaxFlags = 3\n"
+       "svs.cfg: Flag:RandomFlags = 0 (absent; the default)\n"
+       "svs.cfg: Prize:MinimumVirtual = 256 (absent; the default)\n"
+       "svs.cfg:4: Soccer:BallCount = 1\n"
+       "svs.cfg:6: Misc:LevelFiles = (no '=': absent)\n"
+       "svs.cfg: Misc:SaveSpawnScore = 1 (absent; the default)\n"
+       "svs.cfg: Periodic:RewardDelay = 0 (absent; the default)\n"
+       "svs.cfg:8: Periodic:RewardPoints = 5; not needed: Periodic:RewardDelay is 0\n"
+       "svs.cfg: Territory:RewardDelay = 0 (absent; the default)\n"
+       "svs.cfg: Territory:RewardPoints = 0 (absent; the default); not needed: "
+       "Territory:RewardDelay is 0\n"
+       "svs.cfg: King:ExpireTime = 0 (absent; the default)\n"
+       "svs.cfg: King:RewardFactor = 0 (absent; the default); not needed: King:ExpireTime is 0\n"},
+  };
+  for (const LinesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write("svs.cfg", c.config);
+    std::vector<std::string> arguments = {"--explain", "svs.cfg"};
+    arguments.insert(arguments.end(), c.more_arguments.begin(), c.more_arguments.end());
+    ProgramResult run = velkin(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(0, run.out.find("arena.conf: ")), kBanner + c.lines);
+  }
 }
 
 // What each setting decided: the module list and the translated lines, with
 // the settings behind each.
 TEST_F(ExplainEndToEnd, Decisions) {
-  dir_.write("svs.cfg",
-             "[Flag]\nFlagMode=1\n[Soccer]\nBallCount=2\n[Misc]\nSaveSpawnScore=0\n"
-             "[Periodic]\nRewardDelay=10\nRewardPoints=0\n[Territory]\nRewardDelay=20\n"
-             "RewardPoints=30\n[King]\nExpireTime=5\nRewardFactor=0\n");
-  ProgramResult run = velkin({"--explain", "svs.cfg"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.substr(run.out.find("arena.conf: ")),
-            "arena.conf: AttachModules: fm_normal attached (always)\n"
-            "arena.conf: AttachModules: points_kill not attached (Misc:SaveSpawnScore = 0)\n"
-            "arena.conf: AttachModules: points_flag not attached (Flag:MaxFlags = 0)\n"
-            "arena.conf: AttachModules: points_goal attached (Soccer:BallCount = 2)\n"
-            "arena.conf: AttachModules: points_periodic attached (Periodic:RewardDelay = 10, "
-            "Periodic:RewardPoints = 0, Territory:RewardDelay = 20, Territory:RewardPoints = 30)\n"
-            "arena.conf: AttachModules: fg_wz attached (Flag:FlagMode = 1)\n"
-            "arena.conf: AttachModules: fg_turf not attached (Flag:FlagMode = 1)\n"
-            "arena.conf: AttachModules: koth not attached (King:ExpireTime = 5, King:RewardFactor "
-            "= 0)\n"
-            "arena.conf: Map = svs.lvl (made from svs.cfg)\n"
-            "arena.conf: no LevelFiles line (Misc:LevelFiles = (absent))\n"
-            "arena.conf: no Flag:GameType line (Flag:FlagMode = 1, Flag:MaxFlags = 0)\n"
-            "arena.conf: no Flag:FlagCount line (Flag:FlagMode = 1, Flag:MaxFlags = 0)\n"
-            "arena.conf: no Flag:SpawnRadius line (Flag:FlagMode = 1, Flag:MaxFlags = 0)\n"
-            "arena.conf: Soccer:SpawnRadius = 256 (Soccer:BallCount = 2, Prize:MinimumVirtual = "
-            "256)\n");
+  const LinesCase cases[] = {
+      {"warzone without flags, soccer, territory",
+       "[Flag]\nFlagMode=1\n[Soccer]\nBallCount=2\n[Misc]\nSaveSpawnScore=0\n"
+       "[Periodic]\nRewardDelay=10\nRewardPoints=0\n[Territory]\nRewardDelay=20\n"
+       "RewardPoints=30\n[King]\nExpireTime=5\nRewardFactor=0\n",
+       {"svs.cfg"},
+       "arena.conf: AttachModules: fm_normal attached (always)\n"
+       "arena.conf: AttachModules: points_kill not attached (Misc:SaveSpawnScore = 0)\n"
+       "arena.conf: AttachModules: points_flag not attached (Flag:MaxFlags = 0)\n"
+       "arena.conf: AttachModules: points_goal attached (Soccer:BallCount = 2)\n"
+       "arena.conf: AttachModules: points_periodic attached (Periodic:RewardDelay = 10, "
+       "Periodic:RewardPoints = 0, Territory:RewardDelay = 20, Territory:RewardPoints = 30)\n"
+       "arena.conf: AttachModules: fg_wz attached (Flag:FlagMode = 1)\n"
+       "arena.conf: AttachModules: fg_turf not attached (Flag:FlagMode = 1)\n"
+       "arena.conf: AttachModules: koth not attached (King:ExpireTime = 5, King:RewardFactor = "
+       "0)\n"
+       "arena.conf: Map = svs.lvl (made from svs.cfg)\n"
+       "arena.conf: no LevelFiles line (Misc:LevelFiles = (absent))\n"
+       "arena.conf: no Flag:GameType line (Flag:FlagMode = 1, Flag:MaxFlags = 0)\n"
+       "arena.conf: no Flag:FlagCount line (Flag:FlagMode = 1, Flag:MaxFlags = 0)\n"
+       "arena.conf: no Flag:SpawnRadius line (Flag:FlagMode = 1, Flag:MaxFlags = 0)\n"
+       "arena.conf: Soccer:SpawnRadius = 256 (Soccer:BallCount = 2, Prize:MinimumVirtual = "
+       "256)\n"},
+      {"turf, the map from the argument",
+       "[Flag]\nFlagMode=2\nMaxFlags=4\n[Misc]\nLevelFiles=a.lvz\n",
+       {"svs.cfg", "alpha.lvl"},
+       "arena.conf: AttachModules: fm_normal attached (always)\n"
+       "arena.conf: AttachModules: points_kill attached (Misc:SaveSpawnScore = 1)\n"
+       "arena.conf: AttachModules: points_flag attached (Flag:MaxFlags = 4)\n"
+       "arena.conf: AttachModules: points_goal not attached (Soccer:BallCount = 0)\n"
+       "arena.conf: AttachModules: points_periodic not attached (Periodic:RewardDelay = 0, "
+       "Territory:RewardDelay = 0)\n"
+       "arena.conf: AttachModules: fg_wz not attached (Flag:FlagMode = 2)\n"
+       "arena.conf: AttachModules: fg_turf attached (Flag:FlagMode = 2)\n"
+       "arena.conf: AttachModules: koth not attached (King:ExpireTime = 0)\n"
+       "arena.conf: Map = alpha.lvl (the map-name argument)\n"
+       "arena.conf: LevelFiles = a.lvz (Misc:LevelFiles = a.lvz)\n"
+       "arena.conf: Flag:GameType = $FLAGGAME_TURF (Flag:FlagMode = 2)\n"
+       "arena.conf: no Flag:FlagCount line (Flag:FlagMode = 2)\n"
+       "arena.conf: no Flag:SpawnRadius line (Flag:FlagMode = 2)\n"
+       "arena.conf: no Soccer:SpawnRadius line (Soccer:BallCount = 0)\n"},
+      {"the default map", "", {"server"}, ""},
+  };
+  for (const LinesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write(c.more_arguments[0], c.config);  // the configuration's name, then the map
+    std::vector<std::string> arguments = {"--explain"};
+    arguments.insert(arguments.end(), c.more_arguments.begin(), c.more_arguments.end());
+    ProgramResult run = velkin(arguments);
+    EXPECT_EQ(run.status, 0);
+    std::size_t decisions = run.out.find("arena.conf: ");
+    ASSERT_NE(decisions, std::string::npos);
+    if (c.lines.empty()) {
+      EXPECT_NE(run.out.find("arena.conf: Map = smallmap.lvl (the default: nothing else names a "
+                             "map)\n"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(run.out.substr(decisions, run.out.find(": warning") - decisions), c.lines);
+    }
+  }
 }
 
 // --explain writes nothing, not even over its own input; a failure is the

@@ -35,10 +35,13 @@ struct Call {
 };
 
 // The system calls of a run in `directory`, in order.
-std::vector<Call> trace_run(const std::filesystem::path& directory) {
+std::vector<Call> trace_run(const std::filesystem::path& directory,
+                            const std::vector<std::string>& arguments = {"svs.cfg"}) {
   TempDir scratch;
   std::string trace = (scratch.path() / "trace").string();
-  run_program(kStrace, {"-f", "-qq", "-o", trace, VELKIN_PROGRAM, "svs.cfg"}, directory);
+  std::vector<std::string> traced = {"-f", "-qq", "-o", trace, VELKIN_PROGRAM};
+  traced.insert(traced.end(), arguments.begin(), arguments.end());
+  run_program(kStrace, traced, directory);
   std::vector<Call> calls;
   std::map<std::string, int> seen;
   bool in_main = false;
@@ -138,6 +141,35 @@ TEST_F(FaultInjection, KilledAtEveryCall) {
     run_injected("inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.occurrence),
                  true);
   }
+}
+
+// --explain reads the configuration again; a read that fails there ends the
+// run as one that fails in the conversion's own pass does, after whatever it
+// had to say by then.
+TEST_F(FaultInjection, ExplainReportsEveryFailedRead) {
+  TempDir dir;
+  dir.write("svs.cfg", "[flag]\n[Flag]\nMaxFlags=3\n");
+  const std::vector<std::string> arguments = {"--explain", "-q", "svs.cfg"};
+  int injected = 0;
+  for (const Call& call : trace_run(dir.path(), arguments)) {
+    if (!call.in_main || (call.name != "read" && call.name != "lseek")) continue;
+    std::string injection =
+        "inject=" + call.name + ":error=EIO:when=" + std::to_string(call.occurrence);
+    SCOPED_TRACE(injection);
+    std::vector<std::string> traced = {"-f", "-qq",     "-o",          "/dev/null",
+                                       "-e", injection, VELKIN_PROGRAM};
+    traced.insert(traced.end(), arguments.begin(), arguments.end());
+    ProgramResult result = run_program(kStrace, traced, dir.path());
+    EXPECT_EQ(result.status, 1);
+    const std::string failure = "cannot read svs.cfg.\n";
+    EXPECT_TRUE(result.out.size() >= failure.size() &&
+                result.out.compare(result.out.size() - failure.size(), failure.size(), failure) ==
+                    0)
+        << result.out;
+    ++injected;
+  }
+  EXPECT_GE(injected, 6);  // two passes with -q, each a seek and reads
+  EXPECT_EQ(dir.read("arena.conf", "<none>"), "<none>");
 }
 
 // The new file reaches the disk after its last write and before it takes
