@@ -50,6 +50,10 @@ TEST(ArenaConf, ModulesAndGameSettings) {
        "[Flag]\nRandomFlags=1\nMaxFlags=8\n",
        {"points_kill", "points_flag"},
        basic + "Flag:FlagCount = 1 - 8\nFlag:SpawnRadius = 256\n\n"},
+      {"negative random flags",
+       "[Flag]\nRandomFlags=-1\nMaxFlags=8\n",
+       {"points_kill", "points_flag"},
+       basic + "Flag:FlagCount = 1 - 8\nFlag:SpawnRadius = 256\n\n"},
       {"fixed flags",
        "[Flag]\nRandomFlags=0\nMaxFlags=8\n",
        {"points_kill", "points_flag"},
@@ -75,6 +79,7 @@ TEST(ArenaConf, ModulesAndGameSettings) {
        "[Periodic]\nRewardDelay=0\n[Territory]\nRewardDelay=6000\nRewardPoints=10\n",
        {"points_kill", "points_periodic"},
        ""},
+      {"territory half", "[Territory]\nRewardDelay=6000\n", {"points_kill"}, ""},
       {"king half", "[King]\nExpireTime=6000\n", {"points_kill"}, ""},
       {"king", "[King]\nExpireTime=6000\nRewardFactor=2\n", {"points_kill", "koth"}, ""},
       {"everything",
@@ -91,6 +96,12 @@ TEST(ArenaConf, ModulesAndGameSettings) {
        {"points_kill", "points_goal"},
        "Soccer:SpawnRadius = -2147483648\n\n"},
       {"NUL bytes", std::string("[\0Flag]\nMaxFlags=1\n", 19), {"points_kill"}, ""},
+      // Ctrl-Z ends the input in the first read block; the settings lie in later ones.
+      {"Ctrl-Z before later blocks",
+       "[Misc]\nLevelFiles\x1a\n" + std::string(150000, '\n') +
+           "SaveSpawnScore=0\n[Flag]\nMaxFlags=3\n[Soccer]\nBallCount=1\n",
+       {"points_kill"},
+       ""},
   };
   for (const ModuleCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,6 +28,7 @@ constexpr char kHelp[] =
     "  -o, --output=FILE  write FILE, or FILE/arena.conf for a folder, or - for stdout\n"
     "      --diff         show what a run would change, as diff -u; write nothing\n"
     "      --check        tell whether the output is up to date; write nothing\n"
+    "      --explain      show where each setting came from and what reads oddly\n"
     "  -q, --quiet        print only failures\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
@@ -76,19 +77,78 @@ constexpr char kChooserNoNumber[] = "No file is numbered %s, and no file has tha
 constexpr char kChooserNoFile[] = "No file is named %s.\n";
 constexpr char kChooserTooLong[] = "The path is longer than %s characters.\n";
 
-// `format` with each "%s" replaced by the next of `texts`, in order.
+// --explain: each setting, where it came from and what it holds.
+constexpr char kSettingLine[] = "%s: %s = %s\n";  // "FILE:LINE" or "FILE", Section:Key, value
+constexpr char kAbsentNumber[] = "%s (absent; the default)";
+constexpr char kNoEqualsNumber[] = "%s (no '=': absent; the default)";
+constexpr char kEmptyNumber[] = "%s (empty: absent; the default)";
+constexpr char kNoNumber[] = "%s (no number: the default %s)";
+constexpr char kReadAs[] = "%s (read as %s)";
+constexpr char kAbsentText[] = "(absent)";
+constexpr char kNoEqualsText[] = "(no '=': absent)";
+constexpr char kEmptyText[] = "(empty: absent)";
+constexpr char kStoodIn[] = " (in %s)";
+constexpr char kNotNeeded[] = "; not needed: %s";
+constexpr char kNotNeededMapArgument[] = "the map-name argument names the map";
+constexpr char kNotNeededNoFlagCount[] = "no Flag:FlagCount line is written";
+constexpr char kNotNeededNoSpawnRadius[] = "no spawn radius is written";
+constexpr char kNotNeededZero[] = "%s is 0";
+constexpr char kNotNeededPeriodic[] = "the Periodic pair attaches points_periodic";
+
+// --explain: what each setting decided in arena.conf.
+constexpr char kModuleAttached[] = "%s: AttachModules: %s attached (%s)\n";
+constexpr char kModuleNotAttached[] = "%s: AttachModules: %s not attached (%s)\n";
+constexpr char kLineWritten[] = "%s: %s (%s)\n";
+constexpr char kLineNotWritten[] = "%s: no %s line (%s)\n";
+constexpr char kAlways[] = "always";
+constexpr char kMapFromArgument[] = "the map-name argument";
+constexpr char kMapMadeFrom[] = "made from %s";
+constexpr char kMapByDefault[] = "the default: nothing else names a map";
+
+// --explain: the lines that do not read as they look.
+constexpr char kWarningLine[] = "%s: warning: %s\n";  // "FILE:LINE" or "FILE", the warning
+constexpr char kNotAHeader[] = "'%s' is not read as the header %s: %s";
+constexpr char kNotAKey[] = "'%s' is not read as %s: %s";
+constexpr char kBlanksBefore[] = "spaces or tabs stand before it";
+constexpr char kBlanksInside[] = "spaces or tabs stand inside its brackets";
+constexpr char kOtherCase[] = "its letters differ in case";
+constexpr char kKeyByBeginning[] = "'%s' is read as %s: a key is matched by its beginning";
+constexpr char kKeyWithoutEquals[] = "'%s' has no '=': %s counts as absent";
+constexpr char kLaterSection[] = "%s is read from the later section %s: %s holds no such line";
+constexpr char kLongLine[] =
+    "this line is longer than %s characters and is read in pieces: %s is read from one of them";
+constexpr char kNulByte[] = "this line holds a NUL byte, which ends its text for %s";
+constexpr char kTheHeader[] = "the header %s";
+constexpr char kCtrlZ[] = "a Ctrl-Z byte ends the input here: what follows it is ignored";
+constexpr char kSecondHeader[] =
+    "a second %s header: keys are looked for after the first, on line %s";
+constexpr char kNoSections[] = "none of the sections velkin reads is in this file: %s";
+constexpr char kNoNumberInValue[] = "%s = '%s' holds no number: the default %s applies";
+constexpr char kTextAfterNumber[] = "%s = '%s': the text after the number %s is ignored";
+constexpr char kBeyondRange[] = "%s = '%s' is beyond the 32-bit range: it is read as %s";
+constexpr char kNumberCut[] = "%s is longer than %s characters: only '%s' is read";
+constexpr char kTextCut[] = "%s is longer than %s characters: the rest is cut off";
+constexpr char kBlankAtStart[] =
+    "%s = '%s' begins with a space or tab, which arena.conf carries as it stands";
+constexpr char kBlankAtEnd[] =
+    "%s = '%s' ends with a space or tab, which arena.conf carries as it stands";
+constexpr char kSemicolon[] =
+    "%s = '%s' holds ';', which arena.conf carries as it stands, not as a comment";
+constexpr char kMapNameCut[] = "the map name '%s' is cut to %s characters: Map = %s loses '%s'";
+
+// `format` with each "%s" in turn replaced by the next of `texts`.
 inline std::string fill_in(std::string_view format, std::initializer_list<std::string_view> texts) {
   std::string filled;
-  for (std::string_view text : texts) {
-    std::size_t at = format.find("%s");
-    if (at == std::string_view::npos) break;
+  const std::string_view* text = texts.begin();
+  for (std::size_t at; (at = format.find("%s")) != std::string_view::npos;) {
     filled += format.substr(0, at);
-    filled += text;
+    if (text != texts.end()) filled += *text++;
     format.remove_prefix(at + 2);
   }
   return filled += format;
 }
 
+// `format` with its "%s" replaced by `text`.
 inline std::string fill_in(std::string_view format, std::string_view text) {
   return fill_in(format, {text});
 }

@@ -22,6 +22,9 @@ constexpr std::size_t kBaseNameChars = 31;
 // The arena's map name keeps at most this many characters.
 constexpr std::size_t kMapNameChars = 15;
 
+// An explanation quotes at most this many characters of a line.
+constexpr std::size_t kExcerptChars = 40;
+
 // The legacy file is read in blocks of this many bytes, so memory does not
 // grow with the input.
 constexpr std::size_t kReadBlockBytes = 64 * 1024;

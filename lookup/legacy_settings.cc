@@ -1,52 +1,80 @@
 #include "lookup/legacy_settings.h"
 
-#include <cstddef>
-
-#include "lookup/lookup.h"
+const SettingName kSettingNames[kSettingCount] = {
+    {"Notes", "MapName", false, 0},         {"Flag", "FlagMode", true, -1},
+    {"Flag", "MaxFlags", true, 0},          {"Flag", "RandomFlags", true, 0},
+    {"Prize", "MinimumVirtual", true, 256}, {"Soccer", "BallCount", true, 0},
+    {"Misc", "LevelFiles", false, 0},       {"Misc", "SaveSpawnScore", true, 1},
+    {"Periodic", "RewardDelay", true, 0},   {"Periodic", "RewardPoints", true, 0},
+    {"Territory", "RewardDelay", true, 0},  {"Territory", "RewardPoints", true, 0},
+    {"King", "ExpireTime", true, 0},        {"King", "RewardFactor", true, 0},
+};
 
 namespace {
 
-struct IntegerSetting {
-  const char* section;
-  const char* key;
-  int fallback;
-  int LegacySettings::*value;
-};
-
-const IntegerSetting kIntegerSettings[] = {
-    {"Flag", "FlagMode", -1, &LegacySettings::flag_mode},
-    {"Flag", "MaxFlags", 0, &LegacySettings::max_flags},
-    {"Flag", "RandomFlags", 0, &LegacySettings::random_flags},
-    {"Prize", "MinimumVirtual", 256, &LegacySettings::spawn_radius},
-    {"Soccer", "BallCount", 0, &LegacySettings::ball_count},
-    {"Misc", "SaveSpawnScore", 1, &LegacySettings::save_spawn_score},
-    {"Periodic", "RewardDelay", 0, &LegacySettings::periodic_reward_delay},
-    {"Periodic", "RewardPoints", 0, &LegacySettings::periodic_reward_points},
-    {"Territory", "RewardDelay", 0, &LegacySettings::territory_reward_delay},
-    {"Territory", "RewardPoints", 0, &LegacySettings::territory_reward_points},
-    {"King", "ExpireTime", 0, &LegacySettings::king_expire_time},
-    {"King", "RewardFactor", 0, &LegacySettings::king_reward_factor},
-};
-constexpr std::size_t kIntegers = sizeof kIntegerSettings / sizeof kIntegerSettings[0];
+int LegacySettings::*number_field(SettingId id) {
+  switch (id) {
+    case kFlagModeSetting:
+      return &LegacySettings::flag_mode;
+    case kMaxFlagsSetting:
+      return &LegacySettings::max_flags;
+    case kRandomFlagsSetting:
+      return &LegacySettings::random_flags;
+    case kMinimumVirtualSetting:
+      return &LegacySettings::spawn_radius;
+    case kBallCountSetting:
+      return &LegacySettings::ball_count;
+    case kSaveSpawnScoreSetting:
+      return &LegacySettings::save_spawn_score;
+    case kPeriodicRewardDelaySetting:
+      return &LegacySettings::periodic_reward_delay;
+    case kPeriodicRewardPointsSetting:
+      return &LegacySettings::periodic_reward_points;
+    case kTerritoryRewardDelaySetting:
+      return &LegacySettings::territory_reward_delay;
+    case kTerritoryRewardPointsSetting:
+      return &LegacySettings::territory_reward_points;
+    case kKingExpireTimeSetting:
+      return &LegacySettings::king_expire_time;
+    case kKingRewardFactorSetting:
+      return &LegacySettings::king_reward_factor;
+    default:
+      return nullptr;
+  }
+}
 
 }  // namespace
 
+int setting_number(const LegacySettings& settings, SettingId id) {
+  return settings.*number_field(id);
+}
+
 bool read_legacy_settings(std::FILE* input, LegacySettings& settings) {
   settings = LegacySettings{};
-  char numbers[kIntegers][kIntegerFieldChars + 1] = {};
-  SettingQuery queries[2 + kIntegers] = {
-      {"Notes", "MapName", settings.map_name, sizeof settings.map_name},
-      {"Misc", "LevelFiles", settings.level_files, sizeof settings.level_files},
-  };
-  for (std::size_t i = 0; i < kIntegers; ++i) {
-    queries[2 + i] = {kIntegerSettings[i].section, kIntegerSettings[i].key, numbers[i],
-                      sizeof numbers[i]};
+  SettingQuery queries[kSettingCount];
+  for (std::size_t i = 0; i < kSettingCount; ++i) {
+    const SettingName& name = kSettingNames[i];
+    SettingSource& source = settings.sources[i];
+    queries[i] = {name.section, name.key, source.number_text, sizeof source.number_text};
   }
-  if (!find_settings(input, queries, 2 + kIntegers)) return false;
-  for (std::size_t i = 0; i < kIntegers; ++i) {
-    const IntegerSetting& setting = kIntegerSettings[i];
-    settings.*setting.value =
-        queries[2 + i].found ? parse_setting_int(numbers[i], setting.fallback) : setting.fallback;
+  queries[kMapNameSetting].destination = settings.map_name;
+  queries[kMapNameSetting].capacity = sizeof settings.map_name;
+  queries[kLevelFilesSetting].destination = settings.level_files;
+  queries[kLevelFilesSetting].capacity = sizeof settings.level_files;
+  if (!find_settings(input, queries, kSettingCount)) return false;
+
+  for (std::size_t i = 0; i < kSettingCount; ++i) {
+    const SettingQuery& query = queries[i];
+    SettingSource& source = settings.sources[i];
+    source.found = query.found;
+    source.header = query.header;
+    source.key_line = query.key_line;
+    source.has_equals = query.has_equals;
+    source.value_length = query.value_length;
+    if (!kSettingNames[i].is_number) continue;
+    int fallback = kSettingNames[i].fallback;
+    settings.*number_field(static_cast<SettingId>(i)) =
+        query.found ? parse_setting_int(query.destination, fallback) : fallback;
   }
   return true;
 }

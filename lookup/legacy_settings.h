@@ -1,9 +1,50 @@
 // Everything a conversion needs from the legacy configuration, read in one pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "common/sizes.h"
+#include "lookup/lookup.h"
+
+// The settings a conversion reads: Notes:MapName, then those it translates,
+// in the order of the manual's table.
+enum SettingId : std::size_t {
+  kMapNameSetting,
+  kFlagModeSetting,
+  kMaxFlagsSetting,
+  kRandomFlagsSetting,
+  kMinimumVirtualSetting,
+  kBallCountSetting,
+  kLevelFilesSetting,
+  kSaveSpawnScoreSetting,
+  kPeriodicRewardDelaySetting,
+  kPeriodicRewardPointsSetting,
+  kTerritoryRewardDelaySetting,
+  kTerritoryRewardPointsSetting,
+  kKingExpireTimeSetting,
+  kKingRewardFactorSetting,
+  kSettingCount
+};
+
+struct SettingName {
+  const char* section;
+  const char* key;
+  bool is_number;
+  int fallback;  // a number's default
+};
+extern const SettingName kSettingNames[kSettingCount];
+
+// How one setting was read: its lookup's query, without the names and the
+// destination, and for a number the text it was read from.
+struct SettingSource {
+  int found;
+  MatchedLine header;
+  MatchedLine key_line;
+  bool has_equals;
+  std::size_t value_length;
+  char number_text[kIntegerFieldChars + 1];  // numbers only; empty when not found
+};
 
 // Each value is what its own lookup gives; a number that is absent, empty or
 // unreadable holds its default, given after the setting's name.
@@ -22,8 +63,12 @@ struct LegacySettings {
   int territory_reward_points;             // Territory:RewardPoints, 0
   int king_expire_time;                    // King:ExpireTime, 0
   int king_reward_factor;                  // King:RewardFactor, 0
+  SettingSource sources[kSettingCount];    // by SettingId
 };
 
 // Reads every setting from `input` in a single pass from its first byte.
 // Returns false when the input could not be read to the end of what was needed.
 bool read_legacy_settings(std::FILE* input, LegacySettings& settings);
+
+// The value of a number setting in `settings`.
+int setting_number(const LegacySettings& settings, SettingId id);

@@ -151,6 +151,13 @@ TEST(LegacySettings, LargeFilesAgreeWithTheReference) {
               reference_int(data, file.size(), "Territory", "RewardPoints", 0));
     EXPECT_EQ(settings.king_reward_factor,
               reference_int(data, file.size(), "King", "RewardFactor", 0));
+    // The lines the pass numbered, the ones it skipped over included.
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+      const SettingName& name = kSettingNames[i];
+      EXPECT_EQ(settings.sources[i].key_line.line,
+                reference_line(data, file.size(), name.section, name.key))
+          << name.section << ":" << name.key;
+    }
   }
 }
 

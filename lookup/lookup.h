@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // Copies the value of `key`, looked up from the first line that begins with
@@ -21,19 +22,40 @@ int find_setting(std::FILE* input, const char* section, const char* key, char* d
 // the key is absent, empty, without '=' or holds no number.
 int find_setting_int(std::FILE* input, const char* section, const char* key, int fallback);
 
-// One setting of a shared lookup: find_setting's arguments and its result.
+// A line the lookup matched: where its piece begins in the file, as stored,
+// and the physical line holding it, from 1. Line 0: nothing was matched.
+struct MatchedLine {
+  std::uint64_t offset = 0;
+  std::uint64_t line = 0;
+};
+
+// One setting of a shared lookup: find_setting's arguments and its result,
+// with what an explanation needs to know of how it was found.
 struct SettingQuery {
   const char* section;
   const char* key;
   char* destination;
   std::size_t capacity;
   int found = 0;
+  MatchedLine header{};          // the first header line of its section
+  MatchedLine key_line{};        // its key line
+  bool has_equals = false;       // the key line holds a '=' before its text ends
+  std::size_t value_length = 0;  // the value's length before it was cut to fit
 };
 
 // Gives every query exactly what find_setting would give it, in one pass over
 // `input` from its first byte. Returns false when the input could not be
 // read or rewound; the queries are then not to be trusted.
 bool find_settings(std::FILE* input, SettingQuery* queries, std::size_t count);
+
+// How a value's text reads as a number, the way find_setting_int reads it.
+struct NumberReading {
+  int value;        // the number, or the fallback when there is none
+  bool has_number;  // the text begins (after white space) with a sign or none and a digit
+  bool clamped;     // its digits lay beyond the int range: the nearest end was taken
+  std::size_t end;  // where the number ends in the text; 0 without one
+};
+NumberReading read_setting_number(const char* text, int fallback);
 
 // `text` read as find_setting_int reads a value: `fallback` when it holds no number.
 int parse_setting_int(const char* text, int fallback);

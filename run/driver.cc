@@ -16,6 +16,7 @@
 #include "lookup/legacy_settings.h"
 #include "run/chooser.h"
 #include "run/console.h"
+#include "run/explain.h"
 #include "run/files.h"
 #include "run/input.h"
 #include "run/names.h"
@@ -145,7 +146,7 @@ class Run {
  private:
   int convert_open(std::FILE* input, ConversionNames& names, const char* map_argument) {
     const Output output = output_of(options_);
-    if (!output.path.empty()) {
+    if (!output.path.empty() && !options_.explain) {
       std::optional<bool> same = is_same_file(input, output.path.c_str());
       if (!same || *same) {
         messages_.fail(same ? message::fill_in(message::kOwnInput, {output.name, names.config_path})
@@ -165,6 +166,12 @@ class Run {
     }
     messages_.say(map.message);
     names.map_name = map.map_name;
+    if (options_.explain) {
+      if (explain_conversion(input, names, map_argument, settings, options_.quiet, stdout))
+        return 0;
+      messages_.fail(message::fill_in(message::kCannotRead, names.config_path));
+      return failed_;
+    }
     const std::string converted = native_line_ends(arena_conf_text(names, settings));
     if (output.path.empty()) {
       if (write_stdout(converted)) return 0;

@@ -31,8 +31,8 @@ MapNameChoice choose_map_name(const char* argument, std::string_view notes_map_n
   if (!notes_map_name.empty()) {
     std::string announced(notes_map_name);
     if (announced.find(kMapExtension) == std::string::npos) announced += kMapExtension;
-    return {announced.substr(0, kMapNameChars),
-            message::fill_in(message::kMapFromNotes, announced)};
+    return {announced.substr(0, kMapNameChars), message::fill_in(message::kMapFromNotes, announced),
+            false, MapSource::kNotes};
   }
   // Made from the base name as a 31-character field holds it, when a '.' is
   // among its first 16 characters: the three characters after the first '.'
@@ -44,7 +44,9 @@ MapNameChoice choose_map_name(const char* argument, std::string_view notes_map_n
     field.resize(kMapNameChars + 1, '\0');
     field.replace(dot + 1, kGeneratedExtension.size(), kGeneratedExtension);
     field.resize(kMapNameChars);
-    return {field.substr(0, field.find('\0')), message::kMapGenerated};
+    return {field.substr(0, field.find('\0')), message::kMapGenerated, false,
+            MapSource::kGenerated};
   }
-  return {kDefaultMapName, message::fill_in(message::kMapDefault, kDefaultMapName)};
+  return {kDefaultMapName, message::fill_in(message::kMapDefault, kDefaultMapName), false,
+          MapSource::kDefault};
 }

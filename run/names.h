@@ -8,12 +8,16 @@
 // What follows the last '\' or '/' of `path`, or the whole path.
 std::string base_name_of(std::string_view path);
 
+// Where a map name came from, in the order they are tried.
+enum class MapSource { kArgument, kNotes, kGenerated, kDefault };
+
 // The map name and the message that announces it (or, when `refused`, the
 // message that ends the run).
 struct MapNameChoice {
   std::string map_name;
   std::string message;
   bool refused = false;
+  MapSource source = MapSource::kArgument;
 };
 
 // The map name from the map-name argument (nullptr when there is none), else

@@ -15,9 +15,10 @@ struct OptionSpec {
 };
 
 const OptionSpec kOptions[] = {
-    {'o', "output", nullptr, &Options::output}, {'\0', "diff", &Options::diff, nullptr},
-    {'\0', "check", &Options::check, nullptr},  {'q', "quiet", &Options::quiet, nullptr},
-    {'h', "help", &Options::help, nullptr},     {'V', "version", &Options::version, nullptr},
+    {'o', "output", nullptr, &Options::output},   {'\0', "diff", &Options::diff, nullptr},
+    {'\0', "check", &Options::check, nullptr},    {'\0', "explain", &Options::explain, nullptr},
+    {'q', "quiet", &Options::quiet, nullptr},     {'h', "help", &Options::help, nullptr},
+    {'V', "version", &Options::version, nullptr},
 };
 
 const OptionSpec* find_long(std::string_view name) {

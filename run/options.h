@@ -10,7 +10,7 @@
 struct Options {
   bool help = false;
   bool version = false;
-  bool explain = false;  // not read yet: --explain comes with its own row
+  bool explain = false;
   bool diff = false;
   bool check = false;
   bool quiet = false;

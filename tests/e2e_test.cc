@@ -189,6 +189,7 @@ TEST_F(EndToEnd, HelpAndVersion) {
             "  -o, --output=FILE  write FILE, or FILE/arena.conf for a folder, or - for stdout\n"
             "      --diff         show what a run would change, as diff -u; write nothing\n"
             "      --check        tell whether the output is up to date; write nothing\n"
+            "      --explain      show where each setting came from and what reads oddly\n"
             "  -q, --quiet        print only failures\n"
             "  -h, --help         show this help and exit\n"
             "  -V, --version      show the version and exit\n"

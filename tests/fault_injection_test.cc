@@ -297,6 +297,35 @@ TEST_F(FaultInjection, EarlierFileReadOnce) {
   }
 }
 
+// --explain reads the configuration again; a read that fails there ends the
+// run as one that fails in the conversion's own pass does, after whatever it
+// had to say by then.
+TEST_F(FaultInjection, ExplainReportsEveryFailedRead) {
+  TempDir dir;
+  dir.write("svs.cfg", "[flag]\n[Flag]\nMaxFlags=3\n");
+  const std::vector<std::string> options = {"--explain", "-q"};
+  int injected = 0;
+  for (const Call& call : trace_run(dir.path(), options)) {
+    if (!call.in_main || (call.name != "read" && call.name != "lseek")) continue;
+    std::string injection =
+        "inject=" + call.name + ":error=EIO:when=" + std::to_string(call.occurrence);
+    SCOPED_TRACE(injection);
+    std::vector<std::string> traced = {"-f", "-qq",     "-o",           "/dev/null",
+                                       "-e", injection, VELKIN_PROGRAM, "svs.cfg"};
+    traced.insert(traced.end(), options.begin(), options.end());
+    ProgramResult result = run_program(kStrace, traced, dir.path());
+    EXPECT_EQ(result.status, 1);
+    const std::string failure = "cannot read svs.cfg.\n";
+    EXPECT_TRUE(result.out.size() >= failure.size() &&
+                result.out.compare(result.out.size() - failure.size(), failure.size(), failure) ==
+                    0)
+        << result.out;
+    ++injected;
+  }
+  EXPECT_GE(injected, 6);  // two passes with -q, each a seek and reads
+  EXPECT_EQ(dir.read("arena.conf", "<none>"), "<none>");
+}
+
 // The new file reaches the disk after its last write and before it takes
 // arena.conf's place; the directory follows the rename.
 TEST_F(FaultInjection, FlushedBeforeTheRename) {

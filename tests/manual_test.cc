@@ -27,10 +27,11 @@ std::vector<std::string> message_texts(const std::string& source) {
   std::vector<std::string> texts;
   for (std::size_t at = source.find("constexpr char k"); at != std::string::npos;
        at = source.find("constexpr char k", at + 1)) {
-    std::size_t end = source.find(';', at);
     std::string text;
     bool quoted = false;
-    for (std::size_t i = source.find('=', at); i < end; ++i) {
+    // Up to the ';' that ends the declaration; a message may hold ';' itself.
+    for (std::size_t i = source.find('=', at); i < source.size() && (quoted || source[i] != ';');
+         ++i) {
       char c = source[i];
       if (c == '"') {
         quoted = !quoted;

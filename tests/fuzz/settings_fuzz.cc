@@ -1,5 +1,7 @@
 // Fuzzes the one-pass read of every setting a conversion needs: each value
-// must be what a lookup of that setting alone gives, by the plain reference.
+// must be what a lookup of that setting alone gives, by the plain reference,
+// found on the line the reference finds it on; and the explanation of the
+// conversion must show those values and lines, and the modules it attaches.
 // Also holds the vector line-end search to the plain one on the same bytes.
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,7 @@
 
 #include "lookup/legacy_settings.h"
 #include "lookup/line_ends.h"
+#include "tests/fuzz/explain_oracle.h"
 #include "tests/fuzz/reference.h"
 
 namespace {
@@ -51,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& number : numbers) {
     check(number.value == reference_int(data, size, number.section, number.key, number.fallback));
   }
+
+  std::string bytes(reinterpret_cast<const char*>(data), size), explanation, conf;
+  check(explain_bytes(bytes, explanation, conf));
+  check(explanation_disagrees(bytes, explanation, conf).empty());
 
   char chunk[kLineEndChunkBytes];
   for (std::size_t at = 0; at < size; at += kLineEndChunkBytes) {

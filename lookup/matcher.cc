@@ -1,0 +1,158 @@
+// Matching the settings asked for against the pieces the reader gives: every
+// query waits for its section's header, then for its key, and all of them
+// share one pass over the file.
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/messages.h"
+#include "common/sizes.h"
+#include "lookup/lookup.h"
+#include "lookup/reader.h"
+
+namespace {
+
+// Whether the piece, read as the NUL-terminated text fgets would give, begins
+// with `prefix` (which holds no NUL).
+bool starts_with(const Piece& piece, const char* prefix, std::size_t prefix_length) {
+  if (prefix_length <= piece.length) return std::memcmp(piece.text, prefix, prefix_length) == 0;
+  return piece.newline && prefix_length == piece.length + 1 &&
+         std::memcmp(piece.text, prefix, piece.length) == 0 && prefix[piece.length] == '\n';
+}
+
+// One query on its way through the file: first its header, then its key.
+struct Search {
+  enum State { kHeader, kKey, kDone } state;
+  SettingQuery* query;
+  char header[kSectionHeaderBytes];
+  std::size_t header_length;
+  std::size_t key_length;
+};
+
+// Copies the value of the key line `piece` into the query's destination: the
+// text after the first '=', up to the line's end, a lone CR or a NUL.
+void take_value(const Piece& piece, SettingQuery& query) {
+  std::size_t length = 0;
+  while (length < piece.length && piece.text[length] != '\r' && piece.text[length] != '\0') {
+    ++length;
+  }
+  query.key_line = {piece.offset, piece.line};
+  const char* equals = static_cast<const char*>(std::memchr(piece.text, '=', length));
+  query.has_equals = equals != nullptr;
+  if (equals) {
+    const char* value = equals + 1;
+    std::size_t value_length = length - static_cast<std::size_t>(value - piece.text);
+    query.value_length = value_length;
+    if (value_length > query.capacity - 1) value_length = query.capacity - 1;
+    std::memcpy(query.destination, value, value_length);
+    std::memset(query.destination + value_length, 0, query.capacity - value_length);
+  }
+  query.found = query.destination[0] != '\0' ? 1 : 0;
+}
+
+void look_for(const std::vector<Search>& searches, FirstBytes& filter) {
+  filter.clear();
+  for (const Search& search : searches) {
+    if (search.state == Search::kHeader) filter.add(search.header, search.header_length);
+    if (search.state == Search::kKey) filter.add(search.query->key, search.key_length);
+  }
+}
+
+}  // namespace
+
+bool find_settings(std::FILE* input, SettingQuery* queries, std::size_t count) {
+  std::vector<Search> searches;
+  for (std::size_t i = 0; i < count; ++i) {
+    SettingQuery& query = queries[i];
+    query.found = 0;
+    query.header = query.key_line = {};
+    query.has_equals = false;
+    query.value_length = 0;
+    if (!input || !query.section || !query.key || !query.destination) {
+      std::fputs(message::kNullPointer, stdout);
+      continue;
+    }
+    if (query.capacity == 0) continue;
+    Search search{Search::kHeader, &query, {}, 0, std::strlen(query.key)};
+    std::snprintf(search.header, sizeof search.header, "[%s]", query.section);
+    search.header_length = std::strlen(search.header);
+    searches.push_back(search);
+  }
+  if (!input) return false;
+  PieceReader reader;
+  if (!reader.start(input)) return false;
+
+  // Every key search runs from the line after its own header to the first line
+  // that begins with the key, through later sections.
+  auto filter = std::make_unique<FirstBytes>();
+  look_for(searches, *filter);
+  std::size_t open = searches.size();
+  Piece piece;
+  while (open > 0) {
+    reader.skip(*filter);
+    if (!reader.next(piece)) break;
+    if (!filter->may_begin(piece.text)) continue;
+    bool changed = false;
+    for (Search& search : searches) {
+      if (search.state == Search::kKey &&
+          starts_with(piece, search.query->key, search.key_length)) {
+        take_value(piece, *search.query);
+        search.state = Search::kDone;
+        --open;
+        changed = true;
+      }
+    }
+    for (Search& search : searches) {
+      if (search.state == Search::kHeader &&
+          starts_with(piece, search.header, search.header_length)) {
+        search.query->header = {piece.offset, piece.line};
+        search.state = Search::kKey;  // its key is looked for from the next piece on
+        changed = true;
+      }
+    }
+    if (changed) look_for(searches, *filter);
+  }
+  return !reader.failed();
+}
+
+int find_setting(std::FILE* input, const char* section, const char* key, char* destination,
+                 std::size_t capacity) {
+  SettingQuery query{section, key, destination, capacity};
+  find_settings(input, &query, 1);
+  return query.found;
+}
+
+NumberReading read_setting_number(const char* text, int fallback) {
+  const char* at = text;
+  while (std::isspace(static_cast<unsigned char>(*at))) ++at;
+  bool negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  if (!std::isdigit(static_cast<unsigned char>(*at))) return {fallback, false, false, 0};
+
+  // Accumulate towards the sign's own limit so that INT_MIN itself fits.
+  long long magnitude = 0;
+  bool clamped = false;
+  const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+  for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
+    magnitude = magnitude * 10 + (*at - '0');
+    if (magnitude > limit) {
+      magnitude = limit;
+      clamped = true;
+    }
+  }
+  return {static_cast<int>(negative ? -magnitude : magnitude), true, clamped,
+          static_cast<std::size_t>(at - text)};
+}
+
+int parse_setting_int(const char* text, int fallback) {
+  return read_setting_number(text, fallback).value;
+}
+
+int find_setting_int(std::FILE* input, const char* section, const char* key, int fallback) {
+  char field[kIntegerFieldChars + 1] = {};
+  if (find_setting(input, section, key, field, sizeof field) == 0) return fallback;
+  return parse_setting_int(field, fallback);
+}

@@ -1,0 +1,245 @@
+#include "lookup/survey.h"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/messages.h"
+#include "common/sizes.h"
+#include "lookup/reader.h"
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::size_t blanks_from(std::string_view text, std::size_t at) {
+  while (at < text.size() && is_blank(text[at])) ++at;
+  return at;
+}
+
+// A line's text as quoted in a warning: cut when long.
+std::string excerpt(std::string_view text) {
+  if (text.size() <= kExcerptChars) return std::string(text);
+  return std::string(text.substr(0, kExcerptChars)) + "...";
+}
+
+// The reasons a near miss was missed, joined.
+std::string reasons(bool blanks_before, bool blanks_inside, bool other_case) {
+  std::string joined;
+  for (auto [holds, reason] : {std::pair{blanks_before, message::kBlanksBefore},
+                               std::pair{blanks_inside, message::kBlanksInside},
+                               std::pair{other_case, message::kOtherCase}}) {
+    if (!holds) continue;
+    if (!joined.empty()) joined += "; ";
+    joined += reason;
+  }
+  return joined;
+}
+
+std::string setting_name(SettingId id) {
+  return std::string(kSettingNames[id].section) + ":" + kSettingNames[id].key;
+}
+
+// One of the sections velkin reads, with where its first header stood.
+struct Section {
+  std::string header;  // "[Name]"
+  std::uint64_t first_line = 0;
+  std::uint64_t first_offset = 0;
+};
+
+class Survey {
+ public:
+  Survey(const LegacySettings& settings, SurveyListener& listener)
+      : settings_(settings), listener_(listener) {
+    // Notes last, as the manual lists them.
+    for (std::size_t i = 1; i <= kSettingCount; ++i) {
+      std::string header = std::string("[") + kSettingNames[i % kSettingCount].section + "]";
+      bool known = false;
+      for (const Section& section : sections_) known = known || section.header == header;
+      if (!known) sections_.push_back({header});
+    }
+  }
+
+  void meet(const Piece& piece) {
+    // The text as fgets would give it: a NUL ends it.
+    std::string_view whole(piece.text, piece.length);
+    std::string_view text = whole.substr(0, whole.find('\0'));
+    if (long_line_pending_) {
+      if (piece.line == long_line_.line && !(piece.length == 0 && piece.newline)) {
+        warn_long_line(long_line_.line, long_line_.names);
+      }
+      long_line_pending_ = false;
+    }
+    bool first_of_line = !continues_line_;
+    continues_line_ = !piece.newline;
+
+    if (!text.empty() && text[0] == '[') {
+      std::size_t close = text.find(']');
+      current_section_ =
+          excerpt(close == std::string_view::npos ? text : text.substr(0, close + 1));
+    }
+    std::vector<std::string> matched;  // what this piece was matched as
+    check_header(piece, text, matched);
+    check_near_header(piece.line, text);
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+      check_near_key(static_cast<SettingId>(i), piece, text);
+    }
+
+    std::vector<SettingId> keys;
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+      const SettingSource& source = settings_.sources[i];
+      if (source.key_line.line != 0 && source.key_line.offset == piece.offset) {
+        keys.push_back(static_cast<SettingId>(i));
+        matched.push_back(setting_name(static_cast<SettingId>(i)));
+      }
+    }
+    if (matched.empty()) return;
+    // Of the key lines and headers that were read.
+    std::string names;
+    for (const std::string& name : matched) names += (names.empty() ? "" : ", ") + name;
+    if (text.size() < piece.length) {
+      warn(piece.line, message::fill_in(message::kNulByte, names));
+    }
+    if (!first_of_line) {
+      warn_long_line(piece.line, names);
+    } else if (!piece.newline && piece.length == kLinePieceChars) {
+      // Longer only if more than its line end follows: known at the next piece.
+      long_line_pending_ = true;
+      long_line_ = {piece.line, names};
+    }
+    for (SettingId id : keys) check_key_line(id, piece.line, text);
+  }
+
+  void finish(const PieceReader& reader) {
+    if (reader.ended_early()) warn(reader.line(), message::kCtrlZ);
+    bool any = false;
+    std::string list;
+    for (const Section& section : sections_) {
+      any = any || section.first_line != 0;
+      list += (list.empty() ? "" : ", ") + section.header;
+    }
+    if (!any) warn(0, message::fill_in(message::kNoSections, list));
+  }
+
+ private:
+  void warn(std::uint64_t line, const std::string& text) { listener_.warning(line, text); }
+
+  void warn_long_line(std::uint64_t line, const std::string& names) {
+    warn(line, message::fill_in(message::kLongLine, {std::to_string(kLinePieceChars), names}));
+  }
+
+  // An exact header of one of velkin's sections: the first counts, and is matched.
+  void check_header(const Piece& piece, std::string_view text, std::vector<std::string>& matched) {
+    for (Section& section : sections_) {
+      if (text.substr(0, section.header.size()) != section.header) continue;
+      if (section.first_line == 0) {
+        section.first_line = piece.line;
+        section.first_offset = piece.offset;
+        matched.push_back(message::fill_in(message::kTheHeader, section.header));
+      } else {
+        warn(piece.line, message::fill_in(message::kSecondHeader,
+                                          {section.header, std::to_string(section.first_line)}));
+      }
+    }
+  }
+
+  // "[flag]", "  [Flag]", "[ Flag ]": what would be a header of velkin's but is not.
+  void check_near_header(std::uint64_t line, std::string_view text) {
+    std::size_t open = blanks_from(text, 0);
+    if (open == text.size() || text[open] != '[') return;
+    std::size_t name = blanks_from(text, open + 1);
+    std::size_t name_end = name;
+    while (name_end < text.size() && text[name_end] != ']' && !is_blank(text[name_end])) {
+      ++name_end;
+    }
+    std::size_t close = blanks_from(text, name_end);
+    if (close == text.size() || text[close] != ']') return;
+    std::string_view written = text.substr(name, name_end - name);
+    for (const Section& section : sections_) {
+      std::string_view wanted =
+          std::string_view(section.header).substr(1, section.header.size() - 2);
+      if (!same_but_case(written, wanted) ||
+          text.substr(0, section.header.size()) == section.header) {
+        continue;
+      }
+      bool inside = name > open + 1 || close > name_end;
+      warn(line, message::fill_in(message::kNotAHeader,
+                                  {excerpt(text.substr(0, close + 1)), section.header,
+                                   reasons(open > 0, inside, written != wanted)}));
+    }
+  }
+
+  // "maxflags=3", "  MaxFlags=3": a line that would be the key looked for,
+  // from its section's header on, before its key line (or with none).
+  void check_near_key(SettingId id, const Piece& piece, std::string_view text) {
+    const SettingSource& source = settings_.sources[id];
+    if (source.header.line == 0 || piece.offset <= source.header.offset) return;
+    if (source.key_line.line != 0 && piece.offset >= source.key_line.offset) return;
+    std::string_view key = kSettingNames[id].key;
+    std::size_t start = blanks_from(text, 0);
+    if (text.size() - start < key.size()) return;
+    std::string_view written = text.substr(start, key.size());
+    if (!same_but_case(written, key) || (start == 0 && written == key)) return;
+    std::size_t after = blanks_from(text, start + key.size());
+    if (after < text.size() && text[after] != '=' && text[after] != '\r') return;
+    warn(piece.line,
+         message::fill_in(message::kNotAKey,
+                          {excerpt(text.substr(0, start + key.size())), setting_name(id),
+                           reasons(start > 0, false, written != key)}));
+  }
+
+  // The key line that gave a setting its value.
+  void check_key_line(SettingId id, std::uint64_t line, std::string_view text) {
+    text = text.substr(0, text.find('\r'));
+    const std::string name = setting_name(id);
+    std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+      warn(line, message::fill_in(message::kKeyWithoutEquals, {excerpt(text), name}));
+    } else {
+      std::string_view before = text.substr(0, equals);
+      while (!before.empty() && is_blank(before.back())) before.remove_suffix(1);
+      if (before.size() > std::string_view(kSettingNames[id].key).size()) {
+        warn(line, message::fill_in(message::kKeyByBeginning, {excerpt(before), name}));
+      }
+    }
+    std::string own = std::string("[") + kSettingNames[id].section + "]";
+    if (current_section_ != own) {
+      warn(line, message::fill_in(message::kLaterSection, {name, current_section_, own}));
+    }
+    listener_.key_line(id, {line, current_section_, std::string(text)});
+  }
+
+  const LegacySettings& settings_;
+  SurveyListener& listener_;
+  std::vector<Section> sections_;
+  std::string current_section_;
+  bool continues_line_ = false;
+  bool long_line_pending_ = false;
+  struct {
+    std::uint64_t line;
+    std::string names;
+  } long_line_;
+};
+
+}  // namespace
+
+bool survey_settings(std::FILE* input, const LegacySettings& settings, SurveyListener& listener) {
+  PieceReader reader;
+  if (!reader.start(input)) return false;
+  Survey survey(settings, listener);
+  Piece piece;
+  while (reader.next(piece)) survey.meet(piece);
+  if (reader.failed()) return false;
+  survey.finish(reader);
+  return true;
+}
