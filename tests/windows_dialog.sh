@@ -65,7 +65,7 @@ echo "chosen file converted"
 
 answer_dialog xdotool key Escape
 [ "$status" = 1 ] || fail "cancelled: status $status"
-tail -n 2 stdout.txt | grep -q '^usage:   .*velkin.exe \[OPTION\]\.\.\. \[--\] \[server.cfg \[mapname.lvl\]\]$' ||
+tail -n 2 stdout.txt | grep -q '^usage:   .*velkin.exe <server.cfg> \[<mapname.lvl>\]$' ||
   fail "cancelled: stdout $(cat stdout.txt)"
 [ ! -e arena.conf ] || fail "cancelled: arena.conf was written"
 echo "cancel shows the usage lines"
