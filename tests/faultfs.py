@@ -43,11 +43,13 @@ Tests use FaultFs, a context manager that mounts, waits for the mount,
 configures, and always unmounts.
 """
 
+import atexit
 import errno
 import fnmatch
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -314,6 +316,14 @@ class Unavailable(Exception):
     """FUSE cannot be used here: the test that needs it is skipped."""
 
 
+def die_with_parent():
+    """For a mounting process started by a test (as its preexec_fn): a test
+    killed outright takes it along, and its mount goes with it."""
+    import ctypes
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGTERM)
+
+
 def fuse_missing():
     """Why FUSE cannot be used on this machine, or None when it can."""
     if not os.path.exists("/dev/fuse"):
@@ -394,7 +404,9 @@ class FaultFs:
         self.process = subprocess.Popen(
             [sys.executable, os.path.abspath(__file__), self.backing, self.mount,
              "--control", self.control, "--log", self.log],
-            stdin=subprocess.DEVNULL, stdout=self.errors, stderr=self.errors)
+            stdin=subprocess.DEVNULL, stdout=self.errors, stderr=self.errors,
+            preexec_fn=die_with_parent)
+        atexit.register(self.__exit__, None, None, None)
         deadline = time.monotonic() + 30
         while not is_mounted(self.mount):
             if self.process.poll() is not None:
@@ -412,6 +424,7 @@ class FaultFs:
             if self.process is not None:
                 unmount(self.mount, self.process)
                 self.errors.close()
+                self.process = None
         finally:
             if not is_mounted(self.mount):
                 shutil.rmtree(self.root, ignore_errors=True)

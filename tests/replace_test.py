@@ -40,6 +40,7 @@ CONFIG = "[Flag]\nMaxFlags=3\n[Notes]\nMapName=alpha\n"
 EARLIER = b"; the earlier arena.conf\n[Flag]\nSpawnRadius = 40\n"
 EARLIER_BACKUP = b"; the earlier backup\n"
 EARLIER_MODE = 0o640
+EARLIER_GROUP = 65534  # not the group a file of root's gets, so that losing it shows
 BACKUP_LINE = "saving the earlier arena.conf as arena.conf.bak.\n"
 CANNOT_CREATE = "cannot create arena.conf.\n"
 CANNOT_WRITE = "cannot write arena.conf.\n"
@@ -166,6 +167,8 @@ class ReplacementCase(unittest.TestCase):
             os.unlink(os.path.join(directory, name))
         write(os.path.join(directory, "svs.cfg"), CONFIG)
         write(os.path.join(directory, "arena.conf"), EARLIER, EARLIER_MODE)
+        if os.geteuid() == 0:
+            os.chown(os.path.join(directory, "arena.conf"), -1, EARLIER_GROUP)
         if backup_is_link:
             os.link(os.path.join(directory, "arena.conf"), os.path.join(directory, "arena.conf.bak"))
         else:
@@ -180,7 +183,7 @@ class ReplacementCase(unittest.TestCase):
         if not on_windows():  # Wine writes notes of its own
             self.assertEqual(result.err, "")
 
-    def expect_unchanged(self, directory, result, messages, modes=True):
+    def expect_unchanged(self, directory, result, messages, modes=True, left=()):
         """The run failed with `messages` after the usual head and left
         everything as it was."""
         head, _ = reference(CONFIG)
@@ -191,17 +194,21 @@ class ReplacementCase(unittest.TestCase):
         if modes and not on_windows():
             mode = os.stat(os.path.join(directory, "arena.conf")).st_mode & 0o7777
             self.assertEqual(oct(mode), oct(EARLIER_MODE))
-        self.expect_names(directory)
+        self.expect_names(directory, left)
 
     def expect_replaced(self, directory, result, modes=True, backup=EARLIER):
+        """The run replaced arena.conf; with `modes` the new file has the
+        earlier one's mode, and its group where root could give it."""
         head, conf = reference(CONFIG)
         self.assertEqual((result.status, result.out), (0, head + BACKUP_LINE), result)
         self.expect_quiet(result)
         self.assertEqual(read(os.path.join(directory, "arena.conf")), conf)
         self.assertEqual(read(os.path.join(directory, "arena.conf.bak")), backup)
         if modes and not on_windows():
-            mode = os.stat(os.path.join(directory, "arena.conf")).st_mode & 0o7777
-            self.assertEqual(oct(mode), oct(EARLIER_MODE))
+            status = os.stat(os.path.join(directory, "arena.conf"))
+            self.assertEqual(oct(status.st_mode & 0o7777), oct(EARLIER_MODE))
+            if os.geteuid() == 0:
+                self.assertEqual(status.st_gid, EARLIER_GROUP)
         self.expect_names(directory)
 
 
@@ -211,6 +218,7 @@ REPLACED_ANY_MODE = "replaced, mode not settable"
 NOT_CREATED = "cannot create, nothing changed"
 NOT_WRITTEN = "cannot write before the announcement, nothing changed"
 NOT_WRITTEN_ANNOUNCED = "cannot write after the announcement, nothing changed"
+NOT_WRITTEN_LEFT_BEHIND = "cannot write, the new file left where its removal was refused"
 
 NEW_FILE = 1   # the first file a run creates: the new arena.conf
 COPY = 2       # the second, where links do not exist: the copy of the earlier one
@@ -224,6 +232,9 @@ FAULT_ROWS = [
      [{"op": "create", "errno": "ENOSPC"}], NOT_CREATED),
     ("write of the new file", "pw", False,
      [{"op": "write", "created": NEW_FILE, "errno": "ENOSPC"}], NOT_WRITTEN),
+    ("write of the new file, and its removal refused", "pw", False,
+     [{"op": "write", "created": NEW_FILE, "errno": "ENOSPC"},
+      {"op": "unlink", "created": NEW_FILE, "errno": "EIO"}], NOT_WRITTEN_LEFT_BEHIND),
     ("fsync of the new file", "pw", False,
      [{"op": "fsync", "created": NEW_FILE, "errno": "EIO"}], NOT_WRITTEN),
     ("close of the new file", "p", False,
@@ -236,10 +247,12 @@ FAULT_ROWS = [
      [{"op": "chmod", "created": NEW_FILE, "errno": "EPERM"}], REPLACED_ANY_MODE),
     ("fchmod without modes: ENOTSUP", "p", False,
      [{"op": "chmod", "created": NEW_FILE, "errno": "ENOTSUP"}], REPLACED_ANY_MODE),
-    ("fchown refused", "p", False,
-     [{"op": "chown", "created": NEW_FILE, "errno": "EPERM"}], REPLACED),
+    ("fchown of the owner refused: the group alone", "p", False,
+     [{"op": "chown", "created": NEW_FILE, "times": 1, "errno": "EPERM"}], REPLACED),
     ("link of the earlier file", "pw", False,
      [{"op": "link", "path": "/arena.conf", "errno": "EIO"}], NOT_WRITTEN_ANNOUNCED),
+    ("link of an earlier file that is gone", "pw", False,
+     [{"op": "link", "path": "/arena.conf", "errno": "ENOENT"}], NOT_WRITTEN_ANNOUNCED),
     ("link refused with ENOSPC", "p", False,
      [{"op": "link", "path": "/arena.conf", "errno": "ENOSPC"}], NOT_WRITTEN_ANNOUNCED),
     ("no links: EPERM", "pw", False,
@@ -310,6 +323,12 @@ class Faults(Mounted):
                     self.expect_unchanged(self.fs.backing, result, CANNOT_CREATE, modes)
                 elif outcome == NOT_WRITTEN:
                     self.expect_unchanged(self.fs.backing, result, CANNOT_WRITE, modes)
+                elif outcome == NOT_WRITTEN_LEFT_BEHIND:
+                    left = sorted(set(os.listdir(self.fs.backing)) - {"svs.cfg", "arena.conf",
+                                                                      "arena.conf.bak"})
+                    self.assertEqual(len(left), 1, left)
+                    self.assertRegex("/" + left[0], TEMPORARY_NAME)
+                    self.expect_unchanged(self.fs.backing, result, CANNOT_WRITE, modes, left)
                 else:
                     self.expect_unchanged(self.fs.backing, result, BACKUP_LINE + CANNOT_WRITE,
                                           modes)
@@ -606,7 +625,8 @@ class FatImage(unittest.TestCase):
         with open(os.path.join(self.root, "fusefat.txt"), "wb") as notes:
             self.fusefat = subprocess.Popen(
                 [self.tools["fusefat"], "-f", "-o", "rw+", self.image, self.mount],
-                stdin=subprocess.DEVNULL, stdout=notes, stderr=notes)
+                stdin=subprocess.DEVNULL, stdout=notes, stderr=notes,
+                preexec_fn=faultfs.die_with_parent)
         deadline = time.monotonic() + 30
         while not faultfs.is_mounted(self.mount):
             if self.fusefat.poll() is not None:
@@ -696,8 +716,10 @@ def main():
     options = parser.parse_args()
     PROGRAM = os.path.abspath(options.program)
     WINE, CTRL_C = options.wine, options.ctrl_c and os.path.abspath(options.ctrl_c)
-    # A test run cut short ends as SIGTERM: unmount and clean up on the way out.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    # A test run cut short ends as SIGTERM: stop, unmounting on the way out.
+    def interrupt(*_):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, interrupt)
 
     classes = [c for name in sorted(GROUPS) for c in GROUPS[name]] \
         if options.group == "all" else GROUPS[options.group]
