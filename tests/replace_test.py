@@ -1,0 +1,740 @@
+#!/usr/bin/python3
+"""arena.conf is replaced safely, proved on the real program, native or under Wine.
+
+    replace_test.py GROUP --program VELKIN [--wine WINE64 [--ctrl-c HELPER.exe]]
+
+GROUP is one of:
+  faults      each step of a replacement failed in turn on a fault-injecting
+              file system (faultfs.py): the run ends with its one right outcome
+  order       the steps in their order, with fresh hidden temporary names
+  poller      arena.conf never missing or torn while it is replaced again and again
+  concurrent  several runs at once in one directory
+  ctrl_c      Ctrl-C (SIGINT, or a console Ctrl-C under Wine) while a write is slowed
+  fat_image   a FAT file system (mkfs.fat, fusefat): convert, re-run, a full disk
+
+Exit status 0 when every case passed, 1 when one failed, 77 when the group was
+skipped (FUSE or fusefat missing).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import faultfs  # noqa: E402
+
+SKIPPED = 77
+PROGRAM = None
+WINE = None
+CTRL_C = None
+
+CONFIG = "[Flag]\nMaxFlags=3\n[Notes]\nMapName=alpha\n"
+EARLIER = b"; the earlier arena.conf\n[Flag]\nSpawnRadius = 40\n"
+EARLIER_BACKUP = b"; the earlier backup\n"
+EARLIER_MODE = 0o640
+EARLIER_GROUP = 65534  # not the group a file of root's gets, so that losing it shows
+BACKUP_LINE = "saving the earlier arena.conf as arena.conf.bak.\n"
+CANNOT_CREATE = "cannot create arena.conf.\n"
+CANNOT_WRITE = "cannot write arena.conf.\n"
+TEMPORARY_NAME = re.compile(r"^/\.velkin-[A-Za-z0-9]{6}$")
+STATUS_CONTROL_C_EXIT = 0xC000013A
+
+
+def on_windows():
+    return WINE is not None
+
+
+class Result:
+    def __init__(self, status, out, err):
+        self.status = status
+        self.out = out
+        self.err = err
+
+    def __repr__(self):
+        return "status %s, stdout %r, stderr %r" % (self.status, self.out, self.err[-400:])
+
+
+def windows_path(path):
+    """The path as Wine's drive Z: shows it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def fold_crlf(data):
+    return data.replace(b"\r\n", b"\n").decode("latin-1")
+
+
+def command(arguments):
+    if on_windows():
+        return [WINE, PROGRAM] + arguments
+    return [PROGRAM] + arguments
+
+
+def run_velkin(arguments, directory):
+    done = subprocess.run(command(arguments), cwd=directory, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=120)
+    return Result(done.returncode, fold_crlf(done.stdout), fold_crlf(done.stderr))
+
+
+def read(path):
+    try:
+        with open(path, "rb") as file:
+            return file.read()
+    except FileNotFoundError:
+        return None
+
+
+def write(path, data, mode=None):
+    with open(path, "wb") as file:
+        file.write(data if isinstance(data, bytes) else data.encode())
+    if mode is not None:
+        os.chmod(path, mode)
+
+
+_references = {}
+
+
+def reference(config, name="svs.cfg"):
+    """(stdout, arena.conf) of a run on `config` in a fresh directory."""
+    key = (config, name)
+    if key not in _references:
+        directory = tempfile.mkdtemp(prefix="velkin-reference-")
+        try:
+            write(os.path.join(directory, name), config)
+            result = run_velkin([name], directory)
+            conf = read(os.path.join(directory, "arena.conf"))
+            assert result.status == 0 and conf, "a plain conversion failed: %r" % result
+            _references[key] = (result.out, conf)
+        finally:
+            shutil.rmtree(directory)
+    return _references[key]
+
+
+class Poller(threading.Thread):
+    """Reads arena.conf in `directory` over and over until stopped; counts the
+    times it was missing and the contents not among `wholes`."""
+
+    def __init__(self, directory, wholes):
+        super().__init__(daemon=True)
+        self.path = os.path.join(directory, "arena.conf")
+        self.wholes = set(wholes)
+        self.missing = 0
+        self.torn = []
+        self.reads = 0
+        self.running = True
+
+    def run(self):
+        while self.running:
+            try:
+                descriptor = os.open(self.path, os.O_RDONLY)
+            except FileNotFoundError:
+                self.missing += 1
+                continue
+            try:
+                data = os.read(descriptor, 1 << 16)
+            finally:
+                os.close(descriptor)
+            self.reads += 1
+            if data not in self.wholes and len(self.torn) < 5:
+                self.torn.append(data)
+
+    def stop(self):
+        self.running = False
+        self.join()
+
+
+def needs_fuse():
+    missing = faultfs.fuse_missing()
+    if missing:
+        raise unittest.SkipTest(missing)
+
+
+class ReplacementCase(unittest.TestCase):
+    """A directory with svs.cfg, an earlier arena.conf (mode 0640) and an
+    earlier arena.conf.bak, and the checks of what a run left there."""
+
+    maxDiff = None
+
+    def prepare(self, directory, backup_is_link=False):
+        for name in os.listdir(directory):
+            os.unlink(os.path.join(directory, name))
+        write(os.path.join(directory, "svs.cfg"), CONFIG)
+        write(os.path.join(directory, "arena.conf"), EARLIER, EARLIER_MODE)
+        if os.geteuid() == 0:
+            os.chown(os.path.join(directory, "arena.conf"), -1, EARLIER_GROUP)
+        if backup_is_link:
+            os.link(os.path.join(directory, "arena.conf"), os.path.join(directory, "arena.conf.bak"))
+        else:
+            write(os.path.join(directory, "arena.conf.bak"), EARLIER_BACKUP)
+
+    def expect_names(self, directory, extra=()):
+        self.assertEqual(sorted(os.listdir(directory)),
+                         sorted(["svs.cfg", "arena.conf", "arena.conf.bak"] + list(extra)),
+                         "names left in the directory")
+
+    def expect_quiet(self, result):
+        if not on_windows():  # Wine writes notes of its own
+            self.assertEqual(result.err, "")
+
+    def expect_unchanged(self, directory, result, messages, modes=True, left=()):
+        """The run failed with `messages` after the usual head and left
+        everything as it was."""
+        head, _ = reference(CONFIG)
+        self.assertEqual((result.status, result.out), (1, head + messages), result)
+        self.expect_quiet(result)
+        self.assertEqual(read(os.path.join(directory, "arena.conf")), EARLIER)
+        self.assertEqual(read(os.path.join(directory, "arena.conf.bak")), EARLIER_BACKUP)
+        if modes and not on_windows():
+            mode = os.stat(os.path.join(directory, "arena.conf")).st_mode & 0o7777
+            self.assertEqual(oct(mode), oct(EARLIER_MODE))
+        self.expect_names(directory, left)
+
+    def expect_replaced(self, directory, result, modes=True, backup=EARLIER):
+        """The run replaced arena.conf; with `modes` the new file has the
+        earlier one's mode, and its group where root could give it."""
+        head, conf = reference(CONFIG)
+        self.assertEqual((result.status, result.out), (0, head + BACKUP_LINE), result)
+        self.expect_quiet(result)
+        self.assertEqual(read(os.path.join(directory, "arena.conf")), conf)
+        self.assertEqual(read(os.path.join(directory, "arena.conf.bak")), backup)
+        if modes and not on_windows():
+            status = os.stat(os.path.join(directory, "arena.conf"))
+            self.assertEqual(oct(status.st_mode & 0o7777), oct(EARLIER_MODE))
+            if os.geteuid() == 0:
+                self.assertEqual(status.st_gid, EARLIER_GROUP)
+        self.expect_names(directory)
+
+
+# The outcomes a row may name.
+REPLACED = "replaced"
+REPLACED_ANY_MODE = "replaced, mode not settable"
+NOT_CREATED = "cannot create, nothing changed"
+NOT_WRITTEN = "cannot write before the announcement, nothing changed"
+NOT_WRITTEN_ANNOUNCED = "cannot write after the announcement, nothing changed"
+NOT_WRITTEN_LEFT_BEHIND = "cannot write, the new file left where its removal was refused"
+
+NEW_FILE = 1   # the first file a run creates: the new arena.conf
+COPY = 2       # the second, where links do not exist: the copy of the earlier one
+
+# (name, platforms, FAT-like, rules, outcome); platforms "pw": POSIX and Windows.
+FAULT_ROWS = [
+    ("nothing fails", "pw", False, [], REPLACED),
+    ("create of the new file", "pw", False,
+     [{"op": "create", "errno": "EIO"}], NOT_CREATED),
+    ("create refused for lack of room", "pw", False,
+     [{"op": "create", "errno": "ENOSPC"}], NOT_CREATED),
+    ("write of the new file", "pw", False,
+     [{"op": "write", "created": NEW_FILE, "errno": "ENOSPC"}], NOT_WRITTEN),
+    ("write of the new file, and its removal refused", "pw", False,
+     [{"op": "write", "created": NEW_FILE, "errno": "ENOSPC"},
+      {"op": "unlink", "created": NEW_FILE, "errno": "EIO"}], NOT_WRITTEN_LEFT_BEHIND),
+    ("fsync of the new file", "pw", False,
+     [{"op": "fsync", "created": NEW_FILE, "errno": "EIO"}], NOT_WRITTEN),
+    ("close of the new file", "p", False,
+     [{"op": "flush", "created": NEW_FILE, "errno": "EIO"}], NOT_WRITTEN),
+    ("fchmod of the new file", "p", False,
+     [{"op": "chmod", "created": NEW_FILE, "errno": "EIO"}], NOT_WRITTEN),
+    ("fchmod without modes: ENOSYS", "p", False,
+     [{"op": "chmod", "created": NEW_FILE, "errno": "ENOSYS"}], REPLACED_ANY_MODE),
+    ("fchmod without modes: EPERM", "p", False,
+     [{"op": "chmod", "created": NEW_FILE, "errno": "EPERM"}], REPLACED_ANY_MODE),
+    ("fchmod without modes: ENOTSUP", "p", False,
+     [{"op": "chmod", "created": NEW_FILE, "errno": "ENOTSUP"}], REPLACED_ANY_MODE),
+    ("fchown of the owner refused: the group alone", "p", False,
+     [{"op": "chown", "created": NEW_FILE, "times": 1, "errno": "EPERM"}], REPLACED),
+    ("link of the earlier file", "pw", False,
+     [{"op": "link", "path": "/arena.conf", "errno": "EIO"}], NOT_WRITTEN_ANNOUNCED),
+    ("link of an earlier file that is gone", "pw", False,
+     [{"op": "link", "path": "/arena.conf", "errno": "ENOENT"}], NOT_WRITTEN_ANNOUNCED),
+    ("link refused with ENOSPC", "p", False,
+     [{"op": "link", "path": "/arena.conf", "errno": "ENOSPC"}], NOT_WRITTEN_ANNOUNCED),
+    ("no links: EPERM", "pw", False,
+     [{"op": "link", "errno": "EPERM"}], REPLACED),
+    ("no links: EXDEV", "p", False,
+     [{"op": "link", "errno": "EXDEV"}], REPLACED),
+    ("no links: ENOTSUP", "p", False,
+     [{"op": "link", "errno": "ENOTSUP"}], REPLACED),
+    ("no links: EMLINK", "p", False,
+     [{"op": "link", "errno": "EMLINK"}], REPLACED),
+    ("rename of the new file onto arena.conf", "pw", False,
+     [{"op": "rename", "created": NEW_FILE, "to": "/arena.conf", "errno": "EIO"}],
+     NOT_WRITTEN_ANNOUNCED),
+    ("rename of the earlier file onto arena.conf.bak", "pw", False,
+     [{"op": "rename", "to": "/arena.conf.bak", "errno": "EIO"}], NOT_WRITTEN_ANNOUNCED),
+    ("FAT: nothing fails", "pw", True, [], REPLACED_ANY_MODE),
+    ("FAT: create of the copy", "pw", True,
+     [{"op": "create", "after": 1, "errno": "EIO"}], NOT_WRITTEN_ANNOUNCED),
+    ("FAT: write of the copy", "pw", True,
+     [{"op": "write", "created": COPY, "errno": "ENOSPC"}], NOT_WRITTEN_ANNOUNCED),
+    ("FAT: fsync of the copy", "pw", True,
+     [{"op": "fsync", "created": COPY, "errno": "EIO"}], NOT_WRITTEN_ANNOUNCED),
+    ("FAT: rename of the new file onto arena.conf", "pw", True,
+     [{"op": "rename", "created": NEW_FILE, "to": "/arena.conf", "errno": "EIO"}],
+     NOT_WRITTEN_ANNOUNCED),
+    ("FAT: rename of the copy onto arena.conf.bak", "pw", True,
+     [{"op": "rename", "to": "/arena.conf.bak", "errno": "EIO"}], NOT_WRITTEN_ANNOUNCED),
+]
+
+
+class Mounted(ReplacementCase):
+    """A faultfs mount shared by the cases of a class: cls.fs."""
+
+    @classmethod
+    def setUpClass(cls):
+        needs_fuse()
+        cls.fs = faultfs.FaultFs()
+        try:
+            cls.fs.__enter__()
+        except faultfs.Unavailable as why:
+            raise unittest.SkipTest(str(why))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fs.__exit__(None, None, None)
+
+
+class Faults(Mounted):
+    """Each step of a replacement failed in turn."""
+
+    def test_each_step_fails(self):
+        platform = "w" if on_windows() else "p"
+        for name, platforms, fat, rules, outcome in FAULT_ROWS:
+            if platform not in platforms:
+                continue
+            with self.subTest(name):
+                self.fs.configure()
+                self.prepare(self.fs.mount)
+                self.fs.configure(rules, fat=fat)
+                result = run_velkin(["svs.cfg"], self.fs.mount)
+                self.fs.configure()
+                modes = not fat
+                if outcome == REPLACED:
+                    self.expect_replaced(self.fs.backing, result, modes=modes)
+                elif outcome == REPLACED_ANY_MODE:
+                    self.expect_replaced(self.fs.backing, result, modes=False)
+                elif outcome == NOT_CREATED:
+                    self.expect_unchanged(self.fs.backing, result, CANNOT_CREATE, modes)
+                elif outcome == NOT_WRITTEN:
+                    self.expect_unchanged(self.fs.backing, result, CANNOT_WRITE, modes)
+                elif outcome == NOT_WRITTEN_LEFT_BEHIND:
+                    left = sorted(set(os.listdir(self.fs.backing)) - {"svs.cfg", "arena.conf",
+                                                                      "arena.conf.bak"})
+                    self.assertEqual(len(left), 1, left)
+                    self.assertRegex("/" + left[0], TEMPORARY_NAME)
+                    self.expect_unchanged(self.fs.backing, result, CANNOT_WRITE, modes, left)
+                else:
+                    self.expect_unchanged(self.fs.backing, result, BACKUP_LINE + CANNOT_WRITE,
+                                          modes)
+
+    def test_backup_linked_to_arena_conf(self):
+        """arena.conf.bak another name of arena.conf: renaming the earlier file's
+        second name onto it does nothing, and that name must still go."""
+        for fat in (False, True):
+            with self.subTest("FAT-like" if fat else "links"):
+                self.fs.configure()
+                self.prepare(self.fs.mount, backup_is_link=True)
+                self.fs.configure(fat=fat)
+                result = run_velkin(["svs.cfg"], self.fs.mount)
+                self.expect_replaced(self.fs.backing, result, modes=not fat)
+
+
+class Order(Mounted):
+    """The steps of a replacement as the file system sees them."""
+
+    def steps(self, fat):
+        self.fs.configure()
+        self.prepare(self.fs.mount)
+        self.fs.configure(fat=fat)
+        result = run_velkin(["svs.cfg"], self.fs.mount)
+        self.expect_replaced(self.fs.backing, result, modes=not fat)
+        steps = []
+        for line in self.fs.log_lines():
+            parts = line.split()
+            if parts[0] in ("create", "write", "fsync", "link", "rename", "unlink", "symlink",
+                            "mknod", "truncate"):
+                steps.append((parts[0], parts[1:-1], parts[-1]))
+        return steps
+
+    def check_order(self, steps, fat):
+        done = [(op, names) for op, names, outcome in steps if outcome == "0"]
+        created = [names[0] for op, names in done if op == "create"]
+        for name in created:
+            self.assertRegex(name, TEMPORARY_NAME, "a temporary name")
+        self.assertEqual(len(created), 2 if fat else 1, "files created: %s" % created)
+        new = created[0]
+
+        def last(op, path):
+            found = [i for i, (o, names) in enumerate(done) if o == op and names[0] == path]
+            self.assertTrue(found, "no %s of %s in %s" % (op, path, done))
+            return found[-1]
+
+        def only(op, names):
+            found = [i for i, (o, n) in enumerate(done) if o == op and n == names]
+            self.assertEqual(len(found), 1, "%s %s in %s" % (op, names, done))
+            return found[0]
+
+        new_flushed = last("fsync", new)
+        self.assertLess(last("write", new), new_flushed, "the new file written, then flushed")
+        if fat:
+            second = created[1]
+            second_made = last("fsync", second)
+            self.assertLess(last("write", second), second_made, "the copy written, then flushed")
+        else:
+            links = [names for op, names in done if op == "link"]
+            self.assertEqual(len(links), 1, "links: %s" % links)
+            self.assertEqual(links[0][0], "/arena.conf")
+            second = links[0][1]
+            self.assertRegex(second, TEMPORARY_NAME, "the second name")
+            second_made = only("link", ["/arena.conf", second])
+        new_in_place = only("rename", [new, "/arena.conf"])
+        backup_in_place = only("rename", [second, "/arena.conf.bak"])
+        self.assertLess(new_flushed, second_made)
+        self.assertLess(second_made, new_in_place, "the second name made before the change")
+        self.assertLess(new_in_place, backup_in_place, "the backup after the change")
+        changes = [(op, names) for op, names in done if op in ("rename", "unlink", "link")]
+        expected = [("rename", [new, "/arena.conf"]), ("rename", [second, "/arena.conf.bak"])]
+        if not fat:
+            expected.insert(0, ("link", ["/arena.conf", second]))
+        self.assertEqual(changes, expected, "no other link, rename or unlink")
+
+    def test_with_links(self):
+        self.check_order(self.steps(fat=False), fat=False)
+
+    def test_fat_like(self):
+        self.check_order(self.steps(fat=True), fat=True)
+
+
+class PollerTest(unittest.TestCase):
+    """arena.conf is never missing, nor anything but a whole file, while it is
+    replaced again and again."""
+
+    def test_never_missing(self):
+        runs = 8 if on_windows() else 60
+        directory = tempfile.mkdtemp(prefix="velkin-poller-")
+        try:
+            configs = [CONFIG, CONFIG.replace("MaxFlags=3", "MaxFlags=5")]
+            wholes = [reference(config)[1] for config in configs]
+            write(os.path.join(directory, "arena.conf"), wholes[1])
+            poller = Poller(directory, wholes)
+            poller.start()
+            statuses = []
+            try:
+                for run in range(runs):
+                    write(os.path.join(directory, "svs.cfg"), configs[run % 2])
+                    statuses.append(run_velkin(["svs.cfg"], directory).status)
+            finally:
+                poller.stop()
+            self.assertEqual(statuses, [0] * runs)
+            self.assertEqual(read(os.path.join(directory, "arena.conf")), wholes[(runs - 1) % 2])
+            self.assertEqual(read(os.path.join(directory, "arena.conf.bak")), wholes[runs % 2])
+            self.assertGreater(poller.reads, runs)
+            self.assertEqual(poller.missing, 0, "times arena.conf was missing")
+            self.assertEqual(poller.torn, [], "contents neither old nor new")
+            self.assertEqual(sorted(os.listdir(directory)),
+                             ["arena.conf", "arena.conf.bak", "svs.cfg"])
+        finally:
+            shutil.rmtree(directory)
+
+
+class Concurrent(unittest.TestCase):
+    """Four runs at once in one directory, round after round, each with its own
+    configuration: on POSIX each one replaces arena.conf; on Windows one may
+    instead fail cleanly (a file another run holds open cannot be replaced);
+    arena.conf is always one whole file, and nothing else remains."""
+
+    def test_runs_at_once(self):
+        rounds, width = (2, 4) if on_windows() else (8, 4)
+        directory = tempfile.mkdtemp(prefix="velkin-concurrent-")
+        try:
+            names = {(r, i): "svs-%d-%d.cfg" % (r, i) for r in range(rounds) for i in range(width)}
+            expected = {key: reference(CONFIG, name) for key, name in names.items()}
+            for name in names.values():
+                write(os.path.join(directory, name), CONFIG)
+            wholes = {conf for _, conf in expected.values()} | {EARLIER}
+            write(os.path.join(directory, "arena.conf"), EARLIER)
+            poller = Poller(directory, wholes)
+            poller.start()
+            outcomes = []
+            try:
+                for r in range(rounds):
+                    processes = [subprocess.Popen(command([names[r, i]]), cwd=directory,
+                                                  stdin=subprocess.DEVNULL,
+                                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                 for i in range(width)]
+                    for i, process in enumerate(processes):
+                        out, err = process.communicate(timeout=120)
+                        outcomes.append(((r, i), Result(process.returncode, fold_crlf(out),
+                                                        fold_crlf(err))))
+            finally:
+                poller.stop()
+            for key, result in outcomes:
+                with self.subTest("run %d of round %d" % (key[1], key[0])):
+                    head = expected[key][0]
+                    replaced = Result(0, head + BACKUP_LINE, "")
+                    if on_windows() and result.status == 1:
+                        self.assertEqual(result.out, head + BACKUP_LINE + CANNOT_WRITE, result)
+                    else:
+                        self.assertEqual((result.status, result.out),
+                                         (replaced.status, replaced.out), result)
+                        if not on_windows():
+                            self.assertEqual(result.err, "")
+            self.assertEqual(poller.missing, 0, "times arena.conf was missing")
+            self.assertEqual(poller.torn, [], "contents neither old nor new")
+            self.assertIn(read(os.path.join(directory, "arena.conf")), wholes)
+            self.assertIn(read(os.path.join(directory, "arena.conf.bak")), wholes)
+            self.assertEqual(sorted(os.listdir(directory)),
+                             sorted(list(names.values()) + ["arena.conf", "arena.conf.bak"]))
+        finally:
+            shutil.rmtree(directory)
+
+
+class CtrlC(Mounted):
+    """Ctrl-C while the new file is being written, slowed by faultfs: the run
+    ends by the interrupt, before the announcement, and leaves everything as it
+    was. POSIX: SIGINT; Windows: a console Ctrl-C from the helper program, and
+    the exit code STATUS_CONTROL_C_EXIT."""
+
+    @classmethod
+    def setUpClass(cls):
+        if on_windows() and not CTRL_C:
+            raise unittest.SkipTest("no Ctrl-C helper program given")
+        super().setUpClass()
+
+    def wait_for_delay(self, process):
+        while not any(line.startswith("delay ") for line in self.fs.log_lines()):
+            if process.poll() is not None:
+                self.fail("the run ended before the slowed step")
+            time.sleep(0.005)
+
+    def slowed(self, rules):
+        self.fs.configure()
+        self.prepare(self.fs.mount)
+        self.fs.configure(rules)
+
+    def test_during_the_write(self):
+        delay = 1500 if on_windows() else 500
+        self.slowed([{"op": "write", "created": NEW_FILE, "times": 1, "delay_ms": delay}])
+        if on_windows():
+            result = self.interrupt_on_windows()
+            self.assertEqual(result.status, STATUS_CONTROL_C_EXIT, result)
+        else:
+            result = self.interrupt_on_posix()
+            self.assertEqual((result.status, result.err), (-signal.SIGINT, ""), result)
+        # What came before may still sit in stdout's buffer when a signal ends
+        # the run; the announcement never comes.
+        self.assertNotIn(BACKUP_LINE, result.out)
+        self.expect_untouched()
+
+    def test_during_the_link(self):
+        if on_windows():
+            self.skipTest("Wine's server makes the link: slowing it stops Wine's console too")
+        self.slowed([{"op": "link", "path": "/arena.conf", "times": 1, "delay_ms": 500}])
+        head, _ = reference(CONFIG)
+        result = self.interrupt_on_posix()
+        self.assertEqual((result.status, result.out, result.err),
+                         (-signal.SIGINT, head + BACKUP_LINE, ""))
+        self.expect_untouched()
+
+    def expect_untouched(self):
+        self.assertEqual(read(os.path.join(self.fs.backing, "arena.conf")), EARLIER)
+        self.assertEqual(read(os.path.join(self.fs.backing, "arena.conf.bak")), EARLIER_BACKUP)
+        self.expect_names(self.fs.backing)
+
+    def interrupt_on_posix(self):
+        process = subprocess.Popen(command(["svs.cfg"]), cwd=self.fs.mount,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        try:
+            self.wait_for_delay(process)
+            process.send_signal(signal.SIGINT)
+            out, err = process.communicate(timeout=60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        return Result(process.returncode, fold_crlf(out), fold_crlf(err))
+
+    def interrupt_on_windows(self):
+        """Runs velkin.exe under the helper, which sends the Ctrl-C once the
+        trigger file exists. Wine gives a program a console only when a
+        standard handle is a terminal: standard input is a pseudo-terminal."""
+        trigger = os.path.join(self.fs.root, "trigger")
+        master, slave = os.openpty()
+        drain = threading.Thread(target=self.drain, args=(master,), daemon=True)
+        drain.start()
+        helper = [WINE, CTRL_C, windows_path(trigger), windows_path(PROGRAM), "svs.cfg"]
+        process = subprocess.Popen(helper, cwd=self.fs.mount, stdin=slave,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        os.close(slave)
+        try:
+            self.wait_for_delay(process)
+            write(trigger, b"")
+            out, err = process.communicate(timeout=60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            os.close(master)
+        out = fold_crlf(out)
+        lines = out.splitlines(keepends=True)
+        match = re.match(r"exit code 0x([0-9A-F]{8})$", lines[-1].strip() if lines else "")
+        self.assertTrue(match, "the helper's output: %r %r" % (out, err))
+        return Result(int(match.group(1), 16), "".join(lines[:-1]), fold_crlf(err))
+
+    @staticmethod
+    def drain(master):
+        try:
+            while os.read(master, 4096):
+                pass
+        except OSError:
+            pass
+
+
+class FatImage(unittest.TestCase):
+    """A real FAT file system (an image made by mkfs.fat, mounted by fusefat):
+    a conversion, a re-run that keeps a backup, another that replaces it, and
+    a re-run on a full disk that changes nothing."""
+
+    maxDiff = None
+
+    def setUp(self):
+        needs_fuse()
+        search = os.environ.get("PATH", "") + ":/usr/sbin:/sbin"
+        self.tools = {tool: shutil.which(tool, path=search) for tool in ("mkfs.fat", "fusefat")}
+        for tool, path in self.tools.items():
+            if not path:
+                self.skipTest("no %s (Debian: dosfstools, fusefat)" % tool)
+        self.root = tempfile.mkdtemp(prefix="velkin-fat-")
+        self.image = os.path.join(self.root, "fat.img")
+        self.mount = os.path.join(self.root, "mount")
+        self.fusefat = None
+        os.mkdir(self.mount)
+        subprocess.run([self.tools["mkfs.fat"], "-C", self.image, "1024"], check=True,
+                       capture_output=True)
+        self.attach()
+
+    def attach(self):
+        # Its notes go to a file: a pipe nobody reads would fill and stop it.
+        with open(os.path.join(self.root, "fusefat.txt"), "wb") as notes:
+            self.fusefat = subprocess.Popen(
+                [self.tools["fusefat"], "-f", "-o", "rw+", self.image, self.mount],
+                stdin=subprocess.DEVNULL, stdout=notes, stderr=notes,
+                preexec_fn=faultfs.die_with_parent)
+        deadline = time.monotonic() + 30
+        while not faultfs.is_mounted(self.mount):
+            if self.fusefat.poll() is not None:
+                self.fusefat = None
+                with open(os.path.join(self.root, "fusefat.txt"), "rb") as notes:
+                    errors = notes.read().decode(errors="replace")[-500:]
+                self.skipTest("fusefat cannot mount: " + errors.strip())
+            if time.monotonic() > deadline:
+                self.fail("fusefat did not mount")
+            time.sleep(0.01)
+
+    def detach(self):
+        if self.fusefat is not None:
+            faultfs.unmount(self.mount, self.fusefat)
+            self.fusefat = None
+
+    def tearDown(self):
+        self.detach()
+        if not faultfs.is_mounted(self.mount):
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def names(self):
+        return sorted(os.listdir(self.mount))
+
+    def fill(self):
+        """Fills the disk in a process of its own, which a hung file system
+        cannot take the test down with."""
+        subprocess.run([sys.executable, "-c", """if True:
+            import os, sys
+            filler = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT, 0o644)
+            try:
+                while os.write(filler, bytes(4096)) > 0:
+                    pass
+            except OSError:
+                pass
+            """, os.path.join(self.mount, "filler")], check=True, timeout=60)
+
+    def test_convert_rerun_full(self):
+        # A configuration of its own for each run, all written at the start:
+        # fusefat loses the clusters of a file written over.
+        names = ["svs%d.cfg" % run for run in range(4)]
+        expected = [reference(CONFIG, name) for name in names]
+        for name in names:
+            write(os.path.join(self.mount, name), CONFIG)
+        head = expected[0][0]
+        conf = os.path.join(self.mount, "arena.conf")
+        backup = os.path.join(self.mount, "arena.conf.bak")
+
+        result = run_velkin([names[0]], self.mount)
+        self.assertEqual((result.status, result.out), (0, head), result)
+        self.assertEqual(read(conf), expected[0][1])
+        self.assertEqual(self.names(), sorted(names + ["arena.conf"]))
+
+        for earlier, later in ((0, 1), (1, 2)):
+            with self.subTest("re-run %d" % later):
+                result = run_velkin([names[later]], self.mount)
+                self.assertEqual((result.status, result.out), (0, head + BACKUP_LINE), result)
+                self.assertEqual(read(conf), expected[later][1])
+                self.assertEqual(read(backup), expected[earlier][1])
+                self.assertEqual(self.names(), sorted(names + ["arena.conf", "arena.conf.bak"]))
+
+        with self.subTest("full disk"):
+            before = {name: read(os.path.join(self.mount, name)) for name in self.names()}
+            # fusefat miscounts free clusters after some removals, and loops
+            # forever on a full disk: mounted afresh, it counts them again.
+            self.detach()
+            self.attach()
+            self.fill()
+            result = run_velkin([names[3]], self.mount)
+            self.assertEqual((result.status, result.out), (1, head + CANNOT_WRITE), result)
+            for name in ("arena.conf", "arena.conf.bak"):
+                self.assertEqual(read(os.path.join(self.mount, name)), before.get(name), name)
+            self.assertEqual(self.names(), sorted(list(before) + ["filler"]))
+
+
+GROUPS = {"faults": [Faults], "order": [Order], "poller": [PollerTest],
+          "concurrent": [Concurrent], "ctrl_c": [CtrlC], "fat_image": [FatImage]}
+
+
+def main():
+    global PROGRAM, WINE, CTRL_C
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("group", choices=sorted(GROUPS) + ["all"])
+    parser.add_argument("--program", required=True, help="velkin, or velkin.exe with --wine")
+    parser.add_argument("--wine", help="the wine64 loader, to run a Windows build")
+    parser.add_argument("--ctrl-c", help="the Ctrl-C helper program (Windows)")
+    options = parser.parse_args()
+    PROGRAM = os.path.abspath(options.program)
+    WINE, CTRL_C = options.wine, options.ctrl_c and os.path.abspath(options.ctrl_c)
+    # A test run cut short ends as SIGTERM: stop, unmounting on the way out.
+    def interrupt(*_):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, interrupt)
+
+    classes = [c for name in sorted(GROUPS) for c in GROUPS[name]] \
+        if options.group == "all" else GROUPS[options.group]
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(c)
+                               for c in classes)
+    result = unittest.TextTestRunner(stream=sys.stdout, verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        return 1
+    # A class whose set-up skipped counts no test run.
+    skipped_tests = [test for test, _ in result.skipped if isinstance(test, unittest.TestCase)]
+    if result.skipped and result.testsRun == len(skipped_tests):
+        print("SKIPPED: " + "; ".join(sorted({reason for _, reason in result.skipped})))
+        return SKIPPED
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
