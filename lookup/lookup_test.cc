@@ -129,6 +129,12 @@ TEST_F(LookupTest, RepeatedLookupsOnOneInput) {
     EXPECT_EQ(find_setting_int(input, "A", "K", 0), 1);
     EXPECT_EQ(find_setting_int(input, "C", "K", 9), 9);  // leaves the input at its end
   }
+  // A write to the read-only input leaves its error state set; a lookup clears it.
+  std::fputc('x', input);
+  if (std::ferror(input)) {
+    EXPECT_EQ(find_setting_int(input, "B", "K", 0), 2);
+    EXPECT_FALSE(std::ferror(input));
+  }
 }
 
 TEST_F(LookupTest, NullNamesReportAndReturnZero) {

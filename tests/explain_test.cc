@@ -97,6 +97,7 @@ TEST_F(ExplainEndToEnd, EachTrapIsWarnedOfOnItsLine) {
        {},
        "svs.cfg:2: warning: '[ Flag ]' is not read as the header [Flag]: spaces or tabs stand "
        "inside its brackets\n"},
+      {"a comment is no header", "[Misc]\n; Flag] is set below\n", {}, ""},
       {"key in lower case",
        "[Flag]\nmaxflags=3\n",
        {},
@@ -172,6 +173,11 @@ TEST_F(ExplainEndToEnd, EachTrapIsWarnedOfOnItsLine) {
        {"abcdefghijklmnopqrst.lvl"},
        "svs.cfg: warning: the map name 'abcdefghijklmnopqrst.lvl' is cut to 15 characters: Map = "
        "abcdefghijklmno loses 'pqrst.lvl'\n"},
+      {"a map name of 15 characters is whole", "[Notes]\nMapName=alpha\n", {"abcdefghijk.lvl"}, ""},
+      {"the map from the argument: MapName is not carried",
+       "[Notes]\nMapName = pub ; the pub map\n",
+       {"alpha.lvl"},
+       ""},
       {"key in a piece of a long line",
        "[Flag]\n" + long_text + "MaxFlags=3\n",
        {},
