@@ -46,8 +46,16 @@ TEST(Printable, ControlsAndMalformedBytesShowAsQuestionMarks) {
        "\xed\x9f\xbf\xee\x80\x80"},
       {"U+10FFFF and beyond", "\xf4\x8f\xbf\xbf\xf4\x90\x80\x80", "\xf4\x8f\xbf\xbf????"},
       {"leads that start nothing", "\xc1\xbf\xf5\x80\xff", "?????"},
+      {"0xF8 and 0x88 start nothing, even before three continuations",
+       "\xf8\x90\x80\x80\x88\x90\x80\x80", "????????"},
   };
   for (const PrintableCase& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.name;
+}
+
+// A sequence cut by the end of the text stays cut, whatever lies beyond it.
+TEST(Printable, ReadsNothingPastTheEndOfTheText) {
+  const std::string euro_sign = "a\xe2\x82\xac";
+  EXPECT_EQ(printable(std::string_view(euro_sign).substr(0, 3)), "a??");
 }
 
 }  // namespace
