@@ -27,5 +27,7 @@ void keep_window_until_read() {
   if (!holds_window(facts)) return;
   std::fputs(message::kPressEnter, stdout);
   std::fflush(stdout);
-  for (int c = std::getchar(); c != EOF && c != '\n';) c = std::getchar();
+  // The console hands over a line only once Enter is pressed (or Ctrl-Z
+  // ends the input), so one character read is the whole wait.
+  std::getchar();
 }

@@ -33,18 +33,29 @@ TEST(Printable, ControlsAndMalformedBytesShowAsQuestionMarks) {
       {"a Latin-1 byte", "caf\xe9.cfg", "caf?.cfg"},
       {"a cut sequence at the end", "a\xe2\x82", "a??"},
       {"a cut sequence before ASCII", "\xe2\x82x", "??x"},
+      {"a cut sequence whose start is no control", "\xe4\xb8x", "??x"},
+      {"the last two- and three-byte leads: U+07FF, U+FFFD", "\xdf\xbf\xef\xbf\xbd",
+       "\xdf\xbf\xef\xbf\xbd"},
       {"overlong slash", "\xc0\xaf", "??"},
       {"overlong three-byte form", "\xe0\x80\xaf", "???"},
       {"overlong four-byte form", "\xf0\x8f\xbf\xbf", "????"},
       {"smallest three- and four-byte forms", "\xe0\xa0\x80\xf0\x90\x80\x80",
        "\xe0\xa0\x80\xf0\x90\x80\x80"},
-      {"UTF-16 surrogate", "\xed\xa0\x80", "???"},
+      {"UTF-16 surrogates, the first and the last", "\xed\xa0\x80\xed\xbf\xbf", "??????"},
       {"last code points before and after the surrogates", "\xed\x9f\xbf\xee\x80\x80",
        "\xed\x9f\xbf\xee\x80\x80"},
       {"U+10FFFF and beyond", "\xf4\x8f\xbf\xbf\xf4\x90\x80\x80", "\xf4\x8f\xbf\xbf????"},
       {"leads that start nothing", "\xc1\xbf\xf5\x80\xff", "?????"},
+      {"0xF8 and 0x88 start nothing, even before three continuations",
+       "\xf8\x90\x80\x80\x88\x90\x80\x80", "????????"},
   };
   for (const PrintableCase& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.name;
+}
+
+// A sequence cut by the end of the text stays cut, whatever lies beyond it.
+TEST(Printable, ReadsNothingPastTheEndOfTheText) {
+  const std::string euro_sign = "a\xe2\x82\xac";
+  EXPECT_EQ(printable(std::string_view(euro_sign).substr(0, 3)), "a??");
 }
 
 }  // namespace

@@ -147,6 +147,9 @@ TEST(ConsoleWindow, WaitsForEnterOnlyAloneOnItsConsole) {
       std::string shown = console.screen() + dir.read("out.txt", "");
       if (!prompted && shown.find(kPrompt) != std::string::npos) {
         prompted = true;
+        // Asking is not enough: the run must still be there, waiting for Enter.
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 1000), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "ended without Enter";
         console.press_enter();
         DWORD written = 0;
         WriteFile(pipe_write, "\r\n", 2, &written, nullptr);
