@@ -136,6 +136,9 @@ LinkResult link(const std::string& path, const std::string& name) {
   if (::link(path.c_str(), name.c_str()) == 0) return LinkResult::kLinked;
   switch (errno) {
     case EEXIST:
+    // Another run renamed its file onto `path` while the link was made: the
+    // file that was there has no name left. Link the one there now.
+    case ENOENT:
       return LinkResult::kTaken;
     case EPERM:  // FAT and the like; or links refused by protected_hardlinks
     case EXDEV:

@@ -87,6 +87,7 @@ LinkResult link(const std::string& path, const std::string& name) {
   switch (GetLastError()) {
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
+    case ERROR_FILE_NOT_FOUND:  // replaced by another run meanwhile: try again
       return LinkResult::kTaken;
     case ERROR_INVALID_FUNCTION:  // FAT and exFAT
     case ERROR_NOT_SUPPORTED:

@@ -45,7 +45,7 @@ enum class LinkResult { kLinked, kTaken, kNoLinks, kFailed };
 
 // Makes `name` a second name of the existing file `path`. kNoLinks where the
 // file system has no hard links (or refuses one here); kTaken when `name`
-// exists.
+// exists, or `path` was renamed over meanwhile: worth another try.
 LinkResult link(const std::string& path, const std::string& name);
 
 // Renames `from` onto `to`, replacing it, in one step; flushed on Windows.
