@@ -472,7 +472,7 @@ class Concurrent(unittest.TestCase):
     arena.conf is always one whole file, and nothing else remains."""
 
     def test_runs_at_once(self):
-        rounds, width = (2, 4) if on_windows() else (8, 4)
+        rounds, width = (2, 4) if on_windows() else (16, 4)
         directory = tempfile.mkdtemp(prefix="velkin-concurrent-")
         try:
             names = {(r, i): "svs-%d-%d.cfg" % (r, i) for r in range(rounds) for i in range(width)}
