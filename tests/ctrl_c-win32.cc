@@ -1,7 +1,8 @@
 // Presses Ctrl-C for a test: velkin_ctrl_c.exe TRIGGER PROGRAM [ARGUMENTS...]
 // runs PROGRAM on this console with its standard handles, waits until the file
-// TRIGGER exists, sends the console a Ctrl-C, waits for PROGRAM to end, and
-// prints "exit code 0x........" as the last line of standard output.
+// TRIGGER exists, sends the console a Ctrl-C, creates TRIGGER.sent, waits for
+// PROGRAM to end, and prints "exit code 0x........" as the last line of
+// standard output.
 #include <windows.h>
 
 #include <cstdio>
@@ -56,9 +57,13 @@ int main(int argc, char** argv) {
   while (GetFileAttributesA(argv[1]) == INVALID_FILE_ATTRIBUTES &&
          WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT) {
   }
-  if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT &&
-      !GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
-    std::fprintf(stderr, "GenerateConsoleCtrlEvent: error %lu\n", GetLastError());
+  if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+      std::fprintf(stderr, "GenerateConsoleCtrlEvent: error %lu\n", GetLastError());
+    }
+    std::string sent = std::string(argv[1]) + ".sent";
+    CloseHandle(CreateFileA(sent.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;

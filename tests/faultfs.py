@@ -23,9 +23,10 @@ second path matches `to` (the new name of rename, link and symlink; default
 any). With `created: N` only the N-th file created since the control file was
 read matches, under whatever name it has been renamed to since. Of the
 matching calls the first `after` (default 0) pass untouched; each later one,
-up to `times` of them (default all), waits `delay_ms` (default 0) and then
-fails with the error `errno` (a name such as "EIO"; without it the call goes
-on). The first rule that matches a call decides.
+up to `times` of them (default all), waits `delay_ms` (default 0), then, with
+`hold` (a path outside the mount), until that file exists, and then fails
+with the error `errno` (a name such as "EIO"; without it the call goes on).
+The first rule that matches a call decides.
 
 ENOSYS is no error to inject into link, fsync, flush and a few more: the
 kernel then takes the operation for one the file system lacks, and answers
@@ -36,8 +37,8 @@ fail with EPERM, chmod and chown with ENOSYS (rules still come first).
 
 The log file gets one line per operation once it is done, "op path [to]
 result" (result 0 or an errno name, "EIO injected" for an injected failure),
-and a line "delay op path [to]" as a delay begins; getattr and the extended
-attributes are not logged.
+and a line "delay op path [to]" as a delay or a hold begins; getattr and the
+extended attributes are not logged.
 
 Tests use FaultFs, a context manager that mounts, waits for the mount,
 configures, and always unmounts.
@@ -109,7 +110,8 @@ class Rules:
         self.created = []
 
     def decide(self, op, path, to):
-        """(delay in seconds, errno or 0) for one call."""
+        """(delay in seconds, the file to wait for or None, errno or 0) for
+        one call."""
         with self.lock:
             self.reload_if_replaced()
             for index, rule in enumerate(self.rules):
@@ -128,12 +130,12 @@ class Rules:
                 self.seen[index] += 1
                 count = self.seen[index] - rule.get("after", 0)
                 if count <= 0 or ("times" in rule and count > rule["times"]):
-                    return 0.0, 0
+                    return 0.0, None, 0
                 code = getattr(errno, rule["errno"]) if "errno" in rule else 0
-                return rule.get("delay_ms", 0) / 1000.0, code
+                return rule.get("delay_ms", 0) / 1000.0, rule.get("hold"), code
             if self.fat and op in FAT_REFUSALS:
-                return 0.0, FAT_REFUSALS[op]
-            return 0.0, 0
+                return 0.0, None, FAT_REFUSALS[op]
+            return 0.0, None, 0
 
     def note_done(self, op, path, to):
         with self.lock:
@@ -166,10 +168,14 @@ class PassThrough:
     def __call__(self, op, *args):
         path, to = paths_of(op, args)
         names = " ".join(name for name in (path, to) if name is not None)
-        delay, code = self.rules.decide(op, path, to)
-        if delay:
+        delay, hold, code = self.rules.decide(op, path, to)
+        if delay or hold:
             self.note("delay %s %s" % (op, names))
             time.sleep(delay)
+            # Bounded, so that a test that never releases it cannot hang the mount.
+            deadline = time.monotonic() + 60
+            while hold and not os.path.exists(hold) and time.monotonic() < deadline:
+                time.sleep(0.005)
         result = "0"
         try:
             if code:

@@ -196,6 +196,19 @@ class ReplacementCase(unittest.TestCase):
             self.assertEqual(oct(mode), oct(EARLIER_MODE))
         self.expect_names(directory, left)
 
+    def expect_kept_aside(self, directory, result):
+        """Neither the backup nor the way back could be had: the new file is
+        in place, and the earlier one stays under its second name, not lost."""
+        head, conf = reference(CONFIG)
+        self.assertEqual((result.status, result.out), (1, head + BACKUP_LINE + CANNOT_WRITE),
+                         result)
+        self.assertEqual(read(os.path.join(directory, "arena.conf")), conf)
+        self.assertEqual(read(os.path.join(directory, "arena.conf.bak")), EARLIER_BACKUP)
+        left = sorted(set(os.listdir(directory)) - {"svs.cfg", "arena.conf", "arena.conf.bak"})
+        self.assertEqual(len(left), 1, left)
+        self.assertRegex("/" + left[0], TEMPORARY_NAME)
+        self.assertEqual(read(os.path.join(directory, left[0])), EARLIER)
+
     def expect_replaced(self, directory, result, modes=True, backup=EARLIER):
         """The run replaced arena.conf; with `modes` the new file has the
         earlier one's mode, and its group where root could give it."""
@@ -219,6 +232,7 @@ NOT_CREATED = "cannot create, nothing changed"
 NOT_WRITTEN = "cannot write before the announcement, nothing changed"
 NOT_WRITTEN_ANNOUNCED = "cannot write after the announcement, nothing changed"
 NOT_WRITTEN_LEFT_BEHIND = "cannot write, the new file left where its removal was refused"
+EARLIER_KEPT_ASIDE = "cannot write; the new file in place, the earlier one under its second name"
 
 NEW_FILE = 1   # the first file a run creates: the new arena.conf
 COPY = 2       # the second, where links do not exist: the copy of the earlier one
@@ -268,6 +282,9 @@ FAULT_ROWS = [
      NOT_WRITTEN_ANNOUNCED),
     ("rename of the earlier file onto arena.conf.bak", "pw", False,
      [{"op": "rename", "to": "/arena.conf.bak", "errno": "EIO"}], NOT_WRITTEN_ANNOUNCED),
+    ("rename onto arena.conf.bak, and the way back, fail", "pw", False,
+     [{"op": "rename", "to": "/arena.conf.bak", "errno": "EIO"},
+      {"op": "rename", "to": "/arena.conf", "after": 1, "errno": "EIO"}], EARLIER_KEPT_ASIDE),
     ("FAT: nothing fails", "pw", True, [], REPLACED_ANY_MODE),
     ("FAT: create of the copy", "pw", True,
      [{"op": "create", "after": 1, "errno": "EIO"}], NOT_WRITTEN_ANNOUNCED),
@@ -280,6 +297,9 @@ FAULT_ROWS = [
      NOT_WRITTEN_ANNOUNCED),
     ("FAT: rename of the copy onto arena.conf.bak", "pw", True,
      [{"op": "rename", "to": "/arena.conf.bak", "errno": "EIO"}], NOT_WRITTEN_ANNOUNCED),
+    ("FAT: rename of the copy onto arena.conf.bak, and the way back, fail", "pw", True,
+     [{"op": "rename", "to": "/arena.conf.bak", "errno": "EIO"},
+      {"op": "rename", "to": "/arena.conf", "after": 1, "errno": "EIO"}], EARLIER_KEPT_ASIDE),
 ]
 
 
@@ -323,6 +343,8 @@ class Faults(Mounted):
                     self.expect_unchanged(self.fs.backing, result, CANNOT_CREATE, modes)
                 elif outcome == NOT_WRITTEN:
                     self.expect_unchanged(self.fs.backing, result, CANNOT_WRITE, modes)
+                elif outcome == EARLIER_KEPT_ASIDE:
+                    self.expect_kept_aside(self.fs.backing, result)
                 elif outcome == NOT_WRITTEN_LEFT_BEHIND:
                     left = sorted(set(os.listdir(self.fs.backing)) - {"svs.cfg", "arena.conf",
                                                                       "arena.conf.bak"})
@@ -450,7 +472,7 @@ class Concurrent(unittest.TestCase):
     arena.conf is always one whole file, and nothing else remains."""
 
     def test_runs_at_once(self):
-        rounds, width = (2, 4) if on_windows() else (8, 4)
+        rounds, width = (2, 4) if on_windows() else (16, 4)
         directory = tempfile.mkdtemp(prefix="velkin-concurrent-")
         try:
             names = {(r, i): "svs-%d-%d.cfg" % (r, i) for r in range(rounds) for i in range(width)}
@@ -514,13 +536,19 @@ class CtrlC(Mounted):
             time.sleep(0.005)
 
     def slowed(self, rules):
+        """The slowed step waits until self.release exists."""
         self.fs.configure()
         self.prepare(self.fs.mount)
+        if os.path.exists(self.release):
+            os.unlink(self.release)
         self.fs.configure(rules)
 
+    @property
+    def release(self):
+        return os.path.join(self.fs.root, "release")
+
     def test_during_the_write(self):
-        delay = 1500 if on_windows() else 500
-        self.slowed([{"op": "write", "created": NEW_FILE, "times": 1, "delay_ms": delay}])
+        self.slowed([{"op": "write", "created": NEW_FILE, "times": 1, "hold": self.release}])
         if on_windows():
             result = self.interrupt_on_windows()
             self.assertEqual(result.status, STATUS_CONTROL_C_EXIT, result)
@@ -535,7 +563,7 @@ class CtrlC(Mounted):
     def test_during_the_link(self):
         if on_windows():
             self.skipTest("Wine's server makes the link: slowing it stops Wine's console too")
-        self.slowed([{"op": "link", "path": "/arena.conf", "times": 1, "delay_ms": 500}])
+        self.slowed([{"op": "link", "path": "/arena.conf", "times": 1, "hold": self.release}])
         head, _ = reference(CONFIG)
         result = self.interrupt_on_posix()
         self.assertEqual((result.status, result.out, result.err),
@@ -553,7 +581,8 @@ class CtrlC(Mounted):
                                    stderr=subprocess.PIPE)
         try:
             self.wait_for_delay(process)
-            process.send_signal(signal.SIGINT)
+            process.send_signal(signal.SIGINT)  # pending at once: then the step may end
+            write(self.release, b"")
             out, err = process.communicate(timeout=60)
         finally:
             if process.poll() is None:
@@ -576,6 +605,12 @@ class CtrlC(Mounted):
         try:
             self.wait_for_delay(process)
             write(trigger, b"")
+            while not os.path.exists(trigger + ".sent") and process.poll() is None:
+                time.sleep(0.005)
+            # The console runs velkin.exe's handler on a thread of its own, at
+            # a moment nothing shows: the step ends a generous while later.
+            time.sleep(2)
+            write(self.release, b"")
             out, err = process.communicate(timeout=60)
         finally:
             if process.poll() is None:
