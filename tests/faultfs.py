@@ -156,6 +156,7 @@ class PassThrough:
         self.rules = rules
         self.log = log
         self.log_lock = threading.Lock()
+        self.parent = os.getppid()
 
     def real(self, path):
         return self.backing + path
@@ -172,9 +173,11 @@ class PassThrough:
         if delay or hold:
             self.note("delay %s %s" % (op, names))
             time.sleep(delay)
-            # Bounded, so that a test that never releases it cannot hang the mount.
+            # Bounded, and over once the test that started us is gone, so
+            # that nothing keeps the mount from going.
             deadline = time.monotonic() + 60
-            while hold and not os.path.exists(hold) and time.monotonic() < deadline:
+            while hold and not os.path.exists(hold) and time.monotonic() < deadline \
+                    and os.getppid() == self.parent:
                 time.sleep(0.005)
         result = "0"
         try:
@@ -323,8 +326,9 @@ class Unavailable(Exception):
 
 
 def die_with_parent():
-    """For a mounting process started by a test (as its preexec_fn): a test
-    killed outright takes it along, and its mount goes with it."""
+    """For a mounting process started by a test (as its preexec_fn, in a
+    session of its own, out of reach of a kill aimed at the test's process
+    group): a test killed outright sends it SIGTERM, on which it unmounts."""
     import ctypes
     pr_set_pdeathsig = 1
     ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGTERM)
@@ -411,7 +415,7 @@ class FaultFs:
             [sys.executable, os.path.abspath(__file__), self.backing, self.mount,
              "--control", self.control, "--log", self.log],
             stdin=subprocess.DEVNULL, stdout=self.errors, stderr=self.errors,
-            preexec_fn=die_with_parent)
+            start_new_session=True, preexec_fn=die_with_parent)
         atexit.register(self.__exit__, None, None, None)
         deadline = time.monotonic() + 30
         while not is_mounted(self.mount):

@@ -661,7 +661,7 @@ class FatImage(unittest.TestCase):
             self.fusefat = subprocess.Popen(
                 [self.tools["fusefat"], "-f", "-o", "rw+", self.image, self.mount],
                 stdin=subprocess.DEVNULL, stdout=notes, stderr=notes,
-                preexec_fn=faultfs.die_with_parent)
+                start_new_session=True, preexec_fn=faultfs.die_with_parent)
         deadline = time.monotonic() + 30
         while not faultfs.is_mounted(self.mount):
             if self.fusefat.poll() is not None:
@@ -751,6 +751,11 @@ def main():
     options = parser.parse_args()
     PROGRAM = os.path.abspath(options.program)
     WINE, CTRL_C = options.wine, options.ctrl_c and os.path.abspath(options.ctrl_c)
+    if WINE:
+        # The first program of a fresh Wine server starts the prefix's own
+        # services, which would keep a run's output pipes open after it.
+        subprocess.run([WINE, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
     # A test run cut short ends as SIGTERM: stop, unmounting on the way out.
     def interrupt(*_):
         raise KeyboardInterrupt
