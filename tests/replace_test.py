@@ -556,8 +556,12 @@ class CtrlC(Mounted):
             result = self.interrupt_on_posix()
             self.assertEqual((result.status, result.err), (-signal.SIGINT, ""), result)
         # What came before may still sit in stdout's buffer when a signal ends
-        # the run; the announcement never comes.
-        self.assertNotIn(BACKUP_LINE, result.out)
+        # the run; on POSIX the announcement never comes. Windows delivers
+        # Ctrl-C on a thread of its own, so the note may come only after the
+        # write has returned, and the run then ends at the next step, with the
+        # announcement out but nothing changed.
+        if not on_windows():
+            self.assertNotIn(BACKUP_LINE, result.out)
         self.expect_untouched()
 
     def test_during_the_link(self):
