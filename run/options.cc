@@ -7,30 +7,30 @@ namespace {
 // An option sets a flag, or takes a value (a file name, never empty).
 // Adding one: a row here, its line in --help (common/messages.h) and in the
 // manual; the tests find it through option_names().
-struct OptionSpec {
+struct OptionRow {
   char short_name;
   std::string_view long_name;
   bool Options::*flag;
   std::optional<std::string> Options::*value;
 };
 
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {'o', "output", nullptr, &Options::output},   {'\0', "diff", &Options::diff, nullptr},
     {'\0', "check", &Options::check, nullptr},    {'\0', "explain", &Options::explain, nullptr},
     {'q', "quiet", &Options::quiet, nullptr},     {'h', "help", &Options::help, nullptr},
     {'V', "version", &Options::version, nullptr},
 };
 
-const OptionSpec* find_long(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.long_name == name) return &spec;
+const OptionRow* find_long(std::string_view name) {
+  for (const OptionRow& row : kOptions) {
+    if (row.long_name == name) return &row;
   }
   return nullptr;
 }
 
-const OptionSpec* find_short(char name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.short_name != '\0' && spec.short_name == name) return &spec;
+const OptionRow* find_short(char name) {
+  for (const OptionRow& row : kOptions) {
+    if (row.short_name != '\0' && row.short_name == name) return &row;
   }
   return nullptr;
 }
@@ -57,7 +57,7 @@ Options parse_options(const std::vector<std::string_view>& arguments) {
     // The option's spelling for messages, and the value written into it, if any.
     std::string typed;
     std::optional<std::string_view> attached;
-    const OptionSpec* spec = nullptr;
+    const OptionRow* row = nullptr;
     if (argument[1] == '-') {
       std::string_view name = argument.substr(2);
       std::size_t equals = name.find('=');
@@ -65,9 +65,9 @@ Options parse_options(const std::vector<std::string_view>& arguments) {
         attached = name.substr(equals + 1);
         name = name.substr(0, equals);
       }
-      spec = find_long(name);
+      row = find_long(name);
       typed = argument.substr(0, 2 + name.size());
-      if (!spec || (attached && !spec->value)) {
+      if (!row || (attached && !row->value)) {
         fail(options, message::kUnknownOption, argument);
         continue;
       }
@@ -76,22 +76,22 @@ Options parse_options(const std::vector<std::string_view>& arguments) {
       // which is the rest of the bundle or else the next argument.
       std::size_t at = 1;
       for (; at < argument.size(); ++at) {
-        spec = find_short(argument[at]);
-        if (!spec) {
+        row = find_short(argument[at]);
+        if (!row) {
           fail(options, message::kUnknownOption, std::string{'-', argument[at]});
-        } else if (spec->flag) {
-          options.*(spec->flag) = true;
+        } else if (row->flag) {
+          options.*(row->flag) = true;
         } else {
           break;
         }
-        spec = nullptr;
+        row = nullptr;
       }
-      if (!spec) continue;
+      if (!row) continue;
       typed = {'-', argument[at]};
       if (at + 1 < argument.size()) attached = argument.substr(at + 1);
     }
-    if (spec->flag) {
-      options.*(spec->flag) = true;
+    if (row->flag) {
+      options.*(row->flag) = true;
       continue;
     }
     if (!attached && i + 1 < arguments.size()) attached = arguments[++i];
@@ -99,13 +99,13 @@ Options parse_options(const std::vector<std::string_view>& arguments) {
       fail(options, message::kMissingFileName, typed);
       continue;
     }
-    options.*(spec->value) = std::string(*attached);
+    options.*(row->value) = std::string(*attached);
   }
   return options;
 }
 
 std::vector<OptionName> option_names() {
   std::vector<OptionName> names;
-  for (const OptionSpec& spec : kOptions) names.push_back({spec.short_name, spec.long_name});
+  for (const OptionRow& row : kOptions) names.push_back({row.short_name, row.long_name});
   return names;
 }
