@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "arena/files.h"
-#include "common/sizes.h"
+#include "sys/files.h"
+#include "sys/interruptions.h"
+#include "sys/replace_steps.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kSecondNameSlot = 1;
 // Interruptions held back for the lifetime of the object.
 class Held {
  public:
-  explicit Held(files::Interruptions& interruptions) : interruptions_(interruptions) {
+  explicit Held(sys::Interruptions& interruptions) : interruptions_(interruptions) {
     interruptions_.hold();
   }
   ~Held() { interruptions_.release(); }
@@ -27,23 +28,15 @@ class Held {
   Held& operator=(const Held&) = delete;
 
  private:
-  files::Interruptions& interruptions_;
+  sys::Interruptions& interruptions_;
 };
-
-// The directory part of `path`, separator included; empty for a bare name.
-std::string directory_of(const std::string& path) {
-  for (std::size_t at = path.size(); at > 0; --at) {
-    if (files::is_separator(path[at - 1])) return path.substr(0, at);
-  }
-  return "";
-}
 
 // A fresh name in `directory`, random enough that another run's rarely clashes.
 std::string fresh_name(const std::string& directory) {
   static constexpr char kAlphabet[] =
       "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   // splitmix64: spreads a clock and a process number over every character.
-  std::uint64_t mixed = files::entropy() + 0x9e3779b97f4a7c15u;
+  std::uint64_t mixed = sys::entropy() + 0x9e3779b97f4a7c15u;
   mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9u;
   mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebu;
   mixed ^= mixed >> 31;
@@ -59,12 +52,12 @@ std::string fresh_name(const std::string& directory) {
 // it was given up (renamed away, or deliberately left).
 class OwnedName {
  public:
-  OwnedName(files::Interruptions& interruptions, int slot)
+  OwnedName(sys::Interruptions& interruptions, int slot)
       : interruptions_(interruptions), slot_(slot) {}
   ~OwnedName() {
     if (name_.empty()) return;
     Held held(interruptions_);
-    files::remove(name_);
+    sys::remove(name_);
     interruptions_.track(slot_, nullptr);
   }
   OwnedName(const OwnedName&) = delete;
@@ -73,19 +66,19 @@ class OwnedName {
   const std::string& name() const { return name_; }
 
   // Creates a new, empty file under a fresh name in `directory`.
-  bool create(const std::string& directory, files::NewFile& file) {
+  bool create(const std::string& directory, sys::NewFile& file) {
     return make(directory, [&file](const std::string& name, bool& taken) {
-      return files::create(name, file, taken);
+      return sys::create(name, file, taken);
     });
   }
 
   // Makes a fresh name in `directory` for the existing file `path`.
-  files::LinkResult link(const std::string& directory, const std::string& path) {
-    files::LinkResult result = files::LinkResult::kFailed;
+  sys::LinkResult link(const std::string& directory, const std::string& path) {
+    sys::LinkResult result = sys::LinkResult::kFailed;
     make(directory, [&](const std::string& name, bool& taken) {
-      result = files::link(path, name);
-      taken = result == files::LinkResult::kTaken;
-      return result == files::LinkResult::kLinked;
+      result = sys::link(path, name);
+      taken = result == sys::LinkResult::kTaken;
+      return result == sys::LinkResult::kLinked;
     });
     return result;
   }
@@ -114,56 +107,51 @@ class OwnedName {
     return false;
   }
 
-  files::Interruptions& interruptions_;
+  sys::Interruptions& interruptions_;
   int slot_;
   std::string name_;
 };
 
 // Copies the file at `path` into `file`.
-bool copy_into(const std::string& path, const files::NewFile& file) {
+bool copy_into(const std::string& path, const sys::NewFile& file) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> from(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!from) return false;
-  std::string block(kReadBlockBytes, '\0');
-  for (;;) {
-    std::size_t got = std::fread(block.data(), 1, block.size(), from.get());
-    if (got > 0 && !files::write_all(file, std::string_view(block.data(), got))) return false;
-    if (got < block.size()) return !std::ferror(from.get());
-  }
+  return from && sys::read_blocks(from.get(), [&file](std::string_view block) {
+           return sys::write_all(file, block);
+         });
 }
 
 // Gives the earlier file a second name beside it: a hard link, or where links
 // cannot be had (or could not be removed again), a flushed copy.
-bool make_second_name(const files::Target& target, const std::string& directory,
-                      OwnedName& second) {
+bool make_second_name(const sys::Target& target, const std::string& directory, OwnedName& second) {
   if (target.link_is_removable) {
-    files::LinkResult linked = second.link(directory, target.path);
-    if (linked == files::LinkResult::kLinked) return true;
-    if (linked != files::LinkResult::kNoLinks) return false;
+    sys::LinkResult linked = second.link(directory, target.path);
+    if (linked == sys::LinkResult::kLinked) return true;
+    if (linked != sys::LinkResult::kNoLinks) return false;
   }
-  files::NewFile copy;
+  sys::NewFile copy;
   if (!second.create(directory, copy)) return false;
-  bool copied = files::copy_permissions(copy, target) && copy_into(target.path, copy);
-  return files::flush_and_close(copy) && copied;
+  bool copied = sys::copy_permissions(copy, target) && copy_into(target.path, copy);
+  return sys::flush_and_close(copy) && copied;
 }
 
 }  // namespace
 
 ReplaceResult replace_file(const std::string& path, std::string_view bytes,
                            const AnnounceBackup& announce) {
-  files::Target target;
-  if (!files::inspect(path, target)) return ReplaceResult::kCannotWrite;
-  files::Interruptions interruptions;
+  sys::Target target;
+  if (!sys::inspect(path, target)) return ReplaceResult::kCannotWrite;
+  sys::Interruptions interruptions;
   if (!interruptions.watching()) return ReplaceResult::kCannotWrite;
-  const std::string directory = directory_of(target.path);
+  const std::string directory = sys::directory_part(target.path);
   const std::string flushed_directory = directory.empty() ? "." : directory;
 
   // The new file, complete and on the disk.
   OwnedName fresh(interruptions, kNewFileSlot);
-  files::NewFile file;
+  sys::NewFile file;
   if (!fresh.create(directory, file)) return ReplaceResult::kCannotCreate;
   bool written =
-      (!target.exists || files::copy_permissions(file, target)) && files::write_all(file, bytes);
-  if (!(files::flush_and_close(file) && written)) return ReplaceResult::kCannotWrite;
+      (!target.exists || sys::copy_permissions(file, target)) && sys::write_all(file, bytes);
+  if (!(sys::flush_and_close(file) && written)) return ReplaceResult::kCannotWrite;
   interruptions.act_on_pending();
 
   const std::string backup = target.exists ? target.path + ".bak" : "";
@@ -180,25 +168,25 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes,
     // Both renames or neither, as far as interruptions go: one that comes now
     // is acted on once the new file is in place.
     Held held(interruptions);
-    if (!files::rename_over(fresh.name(), target.path)) return ReplaceResult::kCannotWrite;
+    if (!sys::rename_over(fresh.name(), target.path)) return ReplaceResult::kCannotWrite;
     fresh.give_up();
     if (target.exists) {
-      if (!files::rename_over(second.name(), backup)) {
+      if (!sys::rename_over(second.name(), backup)) {
         // The earlier file goes back in place, so that a failed run leaves
         // both files as they were. Should even that fail, its second name
         // stays: better an odd name on the disk than a lost file.
-        files::rename_over(second.name(), target.path);
+        sys::rename_over(second.name(), target.path);
         second.give_up();
         return ReplaceResult::kCannotWrite;
       }
       // Renaming one name of a file onto another of the same file changes
       // nothing: the second name then still exists, and goes with `second`.
-      if (!files::exists(second.name())) second.give_up();
+      if (!sys::exists(second.name())) second.give_up();
     }
   }
-  files::flush_directory(flushed_directory);
+  sys::flush_directory(flushed_directory);
   interruptions.act_on_pending();
   return ReplaceResult::kReplaced;
 }
 
-void abandon_replacement() { files::Interruptions::remove_tracked(); }
+void abandon_replacement() { sys::Interruptions::remove_tracked(); }

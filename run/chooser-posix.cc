@@ -17,6 +17,7 @@
 #include "run/chooser.h"
 #include "run/printable.h"
 #include "run/wildcard.h"
+#include "sys/files.h"
 
 namespace {
 
@@ -35,9 +36,13 @@ std::vector<std::string> list_matches(std::FILE* tty, const std::string& pattern
 
 // Whether `path` names a file that can be chosen: one that exists and is no directory.
 bool names_a_file(const std::string& path) {
-  std::error_code error;
-  std::filesystem::file_status status = std::filesystem::status(path, error);
-  return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+  sys::PathKind kind = sys::path_kind(path);
+  return kind == sys::PathKind::kFile || kind == sys::PathKind::kOther;
+}
+
+bool names_anything(const std::string& path) {
+  sys::PathKind kind = sys::path_kind(path);
+  return kind != sys::PathKind::kMissing && kind != sys::PathKind::kUnknown;
 }
 
 bool is_number(const std::string& answer) {
@@ -81,7 +86,7 @@ int converse(std::FILE* from_tty, std::FILE* tty, char* path, const char* filter
       unsigned long number = std::strtoul(answer.c_str(), nullptr, 10);
       if (number >= 1 && number <= listed.size()) {
         chosen = listed[number - 1];
-      } else if (!std::filesystem::exists(answer, error)) {
+      } else if (!names_anything(answer)) {
         std::fprintf(tty, message::kChooserNoNumber, answer.c_str());
         continue;
       }

@@ -13,16 +13,15 @@
 #include "arena/replace.h"
 #include "common/messages.h"
 #include "common/sizes.h"
+#include "diff/unified_diff.h"
+#include "explain/explain.h"
 #include "lookup/legacy_settings.h"
 #include "run/chooser.h"
-#include "run/console.h"
-#include "run/explain.h"
-#include "run/files.h"
-#include "run/input.h"
 #include "run/names.h"
 #include "run/options.h"
-#include "run/unified_diff.h"
 #include "run/wildcard.h"
+#include "sys/console.h"
+#include "sys/files.h"
 
 namespace {
 
@@ -61,18 +60,17 @@ Output output_of(const Options& options) {
   if (!options.output) return {kArenaConfName, kArenaConfName};
   const std::string& given = *options.output;
   if (given == "-") return {"", kStandardOutput};
-  if (path_kind(given) != PathKind::kDirectory) return {given, given};
+  if (sys::path_kind(given) != sys::PathKind::kDirectory) return {given, given};
   std::string inside = given;
-  if (!is_path_separator(inside.back())) inside += kPathSeparator;
+  if (!sys::is_separator_or_drive(inside.back())) inside += sys::kPathSeparator;
   inside += kArenaConfName;
   return {inside, inside};
 }
 
 // The folder `path` is in, as a path ("." for the current one).
 std::string folder_of(const std::string& path) {
-  std::size_t end = path.size();
-  while (end > 0 && !is_path_separator(path[end - 1])) --end;
-  return end == 0 ? "." : path.substr(0, end);
+  std::string folder = sys::directory_or_drive_part(path);
+  return folder.empty() ? "." : folder;
 }
 
 // What stands at the output's name before the run.
@@ -87,33 +85,29 @@ struct Earlier {
 // which write nothing, call it unreadable).
 Earlier read_earlier(const std::string& path, bool comparing) {
   Earlier earlier;
-  PathKind kind = path_kind(path);
-  if (kind == PathKind::kMissing) return earlier;
+  sys::PathKind kind = sys::path_kind(path);
+  if (kind == sys::PathKind::kMissing) return earlier;
   earlier.exists = true;
-  if (kind != PathKind::kFile) {
-    earlier.readable = !comparing && kind != PathKind::kUnknown;
+  if (kind != sys::PathKind::kFile) {
+    earlier.readable = !comparing && kind != sys::PathKind::kUnknown;
     return earlier;
   }
-  std::FILE* file = open_input(path.c_str());
+  std::FILE* file = sys::open_input(path.c_str());
   if (!file) {
     earlier.readable = false;
     return earlier;
   }
-  constexpr std::size_t kStep = 64 * 1024;
-  for (std::size_t got = kStep; got == kStep;) {
-    std::size_t size = earlier.bytes.size();
-    earlier.bytes.resize(size + kStep);
-    got = std::fread(&earlier.bytes[size], 1, kStep, file);
-    earlier.bytes.resize(size + got);
-  }
-  earlier.readable = !std::ferror(file);
+  earlier.readable = sys::read_blocks(file, [&earlier](std::string_view block) {
+    earlier.bytes += block;
+    return true;
+  });
   std::fclose(file);
   return earlier;
 }
 
 // Writes `bytes` to stdout exactly, in binary mode.
 bool write_stdout(const std::string& bytes) {
-  set_binary(stdout);
+  sys::set_binary(stdout);
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
          std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
@@ -132,7 +126,7 @@ class Run {
   int convert(ConversionNames& names, const char* map_argument) {
     // A line break in the path would start a line of its own in arena.conf.
     std::FILE* input = names.config_path.find_first_of("\r\n") == std::string::npos
-                           ? open_input(names.config_path.c_str())
+                           ? sys::open_input(names.config_path.c_str())
                            : nullptr;
     if (!input) {
       messages_.fail(message::fill_in(message::kCannotOpen, names.config_path));
@@ -147,7 +141,7 @@ class Run {
   int convert_open(std::FILE* input, ConversionNames& names, const char* map_argument) {
     const Output output = output_of(options_);
     if (!output.path.empty() && !options_.explain) {
-      std::optional<bool> same = is_same_file(input, output.path.c_str());
+      std::optional<bool> same = sys::is_same_file(input, output.path.c_str());
       if (!same || *same) {
         messages_.fail(same ? message::fill_in(message::kOwnInput, {output.name, names.config_path})
                             : message::fill_in(message::kCannotRead, names.config_path));
@@ -185,7 +179,7 @@ class Run {
       return failed_;
     }
     // No folder is made for the output.
-    if (!earlier.exists && path_kind(folder_of(output.path)) != PathKind::kDirectory) {
+    if (!earlier.exists && sys::path_kind(folder_of(output.path)) != sys::PathKind::kDirectory) {
       messages_.fail(message::fill_in(message::kCannotCreate, output.name));
       return failed_;
     }
@@ -255,7 +249,7 @@ int run(const Options& options, const Messages& messages, const char* program) {
     std::printf(message::kUsage, program);
     std::printf(message::kExample, program);
     std::fputs(message::kHelp, stdout);
-    std::fputs(manual_pointer(), stdout);
+    std::fputs(sys::manual_pointer(), stdout);
     return 0;
   }
   if (options.version) {

@@ -1,7 +1,7 @@
 #include <csignal>
 
-#include "run/console.h"
 #include "run/driver.h"
+#include "sys/console.h"
 
 int main(int argc, char** argv) {
   end_when_memory_runs_out();
@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   int status = run_conversion(argc, argv);
   // A window that would close with the run stays until its messages are read.
-  keep_window_until_read();
+  sys::keep_window_until_read();
   return status;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/files.h"
+#include "sys/files.h"
 
 namespace {
 
@@ -47,16 +47,14 @@ bool listed_before(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> matching_files(const std::string& pattern) {
-  return matching_files(pattern, kNamesIgnoreCase ? LetterCase::kAny : LetterCase::kExact);
+  return matching_files(pattern, sys::kNamesIgnoreCase ? LetterCase::kAny : LetterCase::kExact);
 }
 
 std::vector<std::string> matching_files(const std::string& pattern, LetterCase letters) {
-  std::size_t cut = pattern.size();
-  while (cut > 0 && !is_path_separator(pattern[cut - 1])) --cut;
-  const std::string directory = pattern.substr(0, cut);
-  const std::string last = pattern.substr(cut);
+  const std::string directory = sys::directory_or_drive_part(pattern);
+  const std::string last = pattern.substr(directory.size());
   std::vector<std::string> names, found;
-  if (!list_directory(directory, names)) return found;
+  if (!sys::list_directory(directory, names)) return found;
   for (const std::string& name : names) {
     if (name[0] == '.' && last[0] != '.') continue;
     if (wildcard_match(last, name, letters)) found.push_back(directory + name);

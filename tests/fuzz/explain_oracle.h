@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "arena/arena.h"
+#include "explain/explain.h"
 #include "lookup/legacy_settings.h"
-#include "run/explain.h"
 #include "run/names.h"
 #include "tests/fuzz/reference.h"
 

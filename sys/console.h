@@ -1,6 +1,9 @@
 // What a user sees of velkin besides its messages, as each platform presents
-// it: where the manual is, and whether the window outlives the run.
+// it (posix.cc, win32.cc): where the manual is, and whether the window
+// outlives the run.
 #pragma once
+
+namespace sys {
 
 // The last line of --help: where the whole manual is on this platform.
 const char* manual_pointer();
@@ -23,3 +26,5 @@ bool holds_window(const ConsoleFacts& facts);
 // waiting for Enter (or the end of input), so that its messages can be read;
 // returns at once otherwise.
 void keep_window_until_read();
+
+}  // namespace sys

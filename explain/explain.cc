@@ -1,4 +1,4 @@
-#include "run/explain.h"
+#include "explain/explain.h"
 
 #include <string>
 #include <string_view>

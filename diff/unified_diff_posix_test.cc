@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "run/unified_diff.h"
+#include "diff/unified_diff.h"
 #include "tests/temp_dir.h"
 
 namespace {

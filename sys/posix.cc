@@ -1,3 +1,6 @@
+// The platform layer on POSIX systems: files and paths, the replacement's
+// steps, signals, and the terminal.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -9,18 +12,78 @@
 #include <cstdio>
 #include <iterator>
 
-#include "arena/files.h"
+#include "common/messages.h"
+#include "sys/console.h"
+#include "sys/files.h"
+#include "sys/interruptions.h"
+#include "sys/replace_steps.h"
 
-namespace files {
+namespace sys {
+
+// Files and paths.
+
+const char kPathSeparator = '/';
+const bool kNamesIgnoreCase = false;
+
+bool is_separator(char c) { return c == '/'; }
+bool is_separator_or_drive(char c) { return c == '/'; }
+
+PathKind path_kind(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    return errno == ENOENT ? PathKind::kMissing : PathKind::kUnknown;
+  }
+  if (S_ISREG(status.st_mode)) return PathKind::kFile;
+  return S_ISDIR(status.st_mode) ? PathKind::kDirectory : PathKind::kOther;
+}
+
+bool list_directory(const std::string& directory, std::vector<std::string>& names) {
+  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (!listing) return false;
+  while (const dirent* entry = readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  return true;
+}
+
+std::FILE* open_input(const char* path) {
+  if (path_kind(path) != PathKind::kFile) return nullptr;
+  // Still O_NONBLOCK, and checked again once open: the name may have been
+  // given to a FIFO in between.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat opened;
+  int flags = -1;
+  std::FILE* input = nullptr;
+  if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && (flags = fcntl(fd, F_GETFL)) != -1 &&
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+    input = fdopen(fd, "rb");
+  }
+  if (!input) close(fd);
+  return input;
+}
+
+std::optional<bool> is_same_file(std::FILE* input, const char* path) {
+  struct stat opened, named;
+  if (fstat(fileno(input), &opened) != 0) return std::nullopt;
+  return stat(path, &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+void set_binary(std::FILE*) {}
+
+// The replacement's steps, and the signals that would interrupt it.
+
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain of links
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-std::string directory_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// The folder holding `path`, to stat it.
+std::string folder_of(const std::string& path) {
+  std::string folder = directory_part(path);
+  return folder.empty() ? "." : folder;
 }
 
 // The kernel's protected_symlinks rule: in a sticky, world-writable directory
@@ -28,7 +91,7 @@ std::string directory_of(const std::string& path) {
 // owner. velkin follows links by hand, so it applies the rule itself.
 bool may_follow(const std::string& link, const struct stat& status) {
   struct stat directory;
-  if (stat(directory_of(link).c_str(), &directory) != 0) return false;
+  if (stat(folder_of(link).c_str(), &directory) != 0) return false;
   bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
   return !shared || status.st_uid == geteuid() || status.st_uid == directory.st_uid;
 }
@@ -37,7 +100,7 @@ bool may_follow(const std::string& link, const struct stat& status) {
 // again: in a sticky directory only by the file's or the directory's owner.
 bool removable_beside(const std::string& path, const struct stat& status, bool& removable) {
   struct stat directory;
-  if (stat(directory_of(path).c_str(), &directory) != 0) return false;
+  if (stat(folder_of(path).c_str(), &directory) != 0) return false;
   uid_t us = geteuid();
   removable =
       !(directory.st_mode & S_ISVTX) || us == 0 || status.st_uid == us || directory.st_uid == us;
@@ -181,8 +244,6 @@ std::uint64_t entropy() {
          (++calls << 56);
 }
 
-bool is_separator(char c) { return c == '/'; }
-
 Interruptions::Interruptions() {
   struct sigaction action {};
   action.sa_handler = remove_and_end;
@@ -237,4 +298,12 @@ void Interruptions::track(int slot, const std::string* name) {
 
 void Interruptions::act_on_pending() {}  // the handler acts at once
 
-}  // namespace files
+// The terminal.
+
+const char* manual_pointer() { return message::kManualPage; }
+
+// A terminal window belongs to the shell or desktop that opened it, never to
+// velkin, and shows what velkin printed after it ends.
+void keep_window_until_read() {}
+
+}  // namespace sys

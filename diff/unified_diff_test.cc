@@ -1,4 +1,4 @@
-#include "run/unified_diff.h"
+#include "diff/unified_diff.h"
 
 #include <gtest/gtest.h>
 

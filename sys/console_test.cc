@@ -1,4 +1,4 @@
-#include "run/console.h"
+#include "sys/console.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@ namespace {
 
 struct WindowCase {
   const char* name;
-  ConsoleFacts facts;
+  sys::ConsoleFacts facts;
   bool holds;
 };
 
@@ -23,7 +23,7 @@ TEST(ConsoleWindow, HeldOnlyWhenAloneOnAConsoleItReadsAndWrites) {
       {"standard output redirected", {1, true, false}, false},
       {"both redirected", {1, false, false}, false},
   };
-  for (const WindowCase& c : cases) EXPECT_EQ(holds_window(c.facts), c.holds) << c.name;
+  for (const WindowCase& c : cases) EXPECT_EQ(sys::holds_window(c.facts), c.holds) << c.name;
 }
 
 }  // namespace

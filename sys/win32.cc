@@ -1,10 +1,98 @@
+// The platform layer on Windows: files and paths, the replacement's steps,
+// Ctrl-C, and the console window.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <atomic>
+#include <cstdio>
 
-#include "arena/files.h"
+#include "common/messages.h"
+#include "sys/console.h"
+#include "sys/files.h"
+#include "sys/interruptions.h"
+#include "sys/replace_steps.h"
 
-namespace files {
+namespace sys {
+
+// Files and paths.
+
+const char kPathSeparator = '\\';
+const bool kNamesIgnoreCase = true;
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator_or_drive(char c) { return is_separator(c) || c == ':'; }
+
+PathKind path_kind(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return missing ? PathKind::kMissing : PathKind::kUnknown;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
+  return attributes & FILE_ATTRIBUTE_DEVICE ? PathKind::kOther : PathKind::kFile;
+}
+
+bool list_directory(const std::string& directory, std::vector<std::string>& names) {
+  WIN32_FIND_DATAA found;
+  HANDLE listing = FindFirstFileA((directory + "*").c_str(), &found);
+  if (listing == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(listing, &found));
+  bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(listing);
+  return complete;
+}
+
+void set_binary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
+namespace {
+
+HANDLE open_existing(const char* path, DWORD access) {
+  return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+std::FILE* open_input(const char* path) {
+  // A directory cannot be opened this way; a device or pipe is not a disk file.
+  HANDLE handle = open_existing(path, GENERIC_READ);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                 GetFileInformationByHandle(handle, &info) &&
+                 !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  int fd =
+      regular ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY) : -1;
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* input = _fdopen(fd, "rb");
+  if (!input) _close(fd);
+  return input;
+}
+
+std::optional<bool> is_same_file(std::FILE* input, const char* path) {
+  HANDLE opened = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input)));
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (!GetFileInformationByHandle(opened, &a)) return std::nullopt;
+  HANDLE named = open_existing(path, 0);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  bool same = GetFileInformationByHandle(named, &b) &&
+              a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+              a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  CloseHandle(named);
+  return same;
+}
+
+// The replacement's steps, and Ctrl-C.
+
 namespace {
 
 // What a Ctrl-C exit looks like to whoever started the process.
@@ -124,8 +212,6 @@ std::uint64_t entropy() {
          static_cast<std::uint64_t>(counter.QuadPart) ^ (++calls << 56);
 }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
-
 Interruptions::Interruptions() { watching_ = SetConsoleCtrlHandler(note_interruption, TRUE); }
 
 Interruptions::~Interruptions() {
@@ -155,4 +241,33 @@ void Interruptions::act_on_pending() {
   ExitProcess(kInterruptedStatus);
 }
 
-}  // namespace files
+// The console window.
+
+namespace {
+
+bool is_console(DWORD which) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+// The zip has velkin.txt beside velkin.exe; Windows has no man.
+const char* manual_pointer() { return message::kManualText; }
+
+void keep_window_until_read() {
+  // GetConsoleProcessList answers the whole count even when the list is short.
+  DWORD processes[2];
+  ConsoleFacts facts;
+  facts.attached_processes = GetConsoleProcessList(processes, 2);
+  facts.input_is_console = is_console(STD_INPUT_HANDLE);
+  facts.output_is_console = is_console(STD_OUTPUT_HANDLE);
+  if (!holds_window(facts)) return;
+  std::fputs(message::kPressEnter, stdout);
+  std::fflush(stdout);
+  // The console hands over a line only once Enter is pressed (or Ctrl-Z
+  // ends the input), so one character read is the whole wait.
+  std::getchar();
+}
+
+}  // namespace sys

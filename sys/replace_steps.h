@@ -1,13 +1,13 @@
 // The few file operations that replacing a file is built from, one set per
-// platform (files-posix.cc, files-win32.cc). The order of the steps, and what
-// they promise together, is in replace.cc alone.
+// platform (posix.cc, win32.cc). The order of the steps, and what they promise
+// together, is in arena/replace.cc alone.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace files {
+namespace sys {
 
 // What the replacement must know of the file it replaces.
 struct Target {
@@ -63,40 +63,4 @@ void flush_directory(const std::string& directory);
 // A number that differs between processes and between calls, for new names.
 std::uint64_t entropy();
 
-// The separator this platform's paths use between directories, and accepts.
-bool is_separator(char c);
-
-// Watches for the interruptions that end a run (SIGINT, SIGTERM, SIGHUP; the
-// console's Ctrl-C) while a replacement owns names on the disk. At most two
-// names are tracked; an interruption removes every tracked name and ends the
-// process the way the interruption would have.
-class Interruptions {
- public:
-  Interruptions();
-  ~Interruptions();
-  Interruptions(const Interruptions&) = delete;
-  Interruptions& operator=(const Interruptions&) = delete;
-
-  // False when the watch could not be set up.
-  bool watching() const { return watching_; }
-
-  // Holds interruptions back while a name comes or goes, so that the tracked
-  // names always match the disk; `release` lets them through again.
-  void hold();
-  void release();
-
-  // Tracks `name` in `slot` (0 or 1), or stops tracking it (nullptr).
-  void track(int slot, const std::string* name);
-
-  // Removes every tracked name now, for a run that must end at once.
-  static void remove_tracked();
-
-  // Where interruptions are only noted (Windows), acts on one noted since:
-  // removes the tracked names and ends the process. Never returns then.
-  void act_on_pending();
-
- private:
-  bool watching_ = false;
-};
-
-}  // namespace files
+}  // namespace sys

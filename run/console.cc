@@ -1,5 +1,0 @@
-#include "run/console.h"
-
-bool holds_window(const ConsoleFacts& facts) {
-  return facts.attached_processes == 1 && facts.input_is_console && facts.output_is_console;
-}

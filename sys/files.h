@@ -1,0 +1,61 @@
+// Files, folders and paths as each platform has them (posix.cc, win32.cc):
+// every fact about them that differs between platforms is defined here once.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sys {
+
+// The separator put between a folder and a name.
+extern const char kPathSeparator;
+// Whether file names differ only in case for the system (Windows).
+extern const bool kNamesIgnoreCase;
+
+// Whether `c` separates folders in a path: '/', and on Windows '\' too.
+bool is_separator(char c);
+// Whether `c` ends the folder part of a path: a separator, and on Windows the
+// ':' of a drive too ("C:name" is a name in drive C's current folder).
+bool is_separator_or_drive(char c);
+
+// The folder part of `path` up to its last separator, included ("a/b" gives
+// "a/"); empty for a bare name.
+std::string directory_part(std::string_view path);
+// The same, where on Windows a drive's ':' also ends it ("C:b" gives "C:").
+std::string directory_or_drive_part(std::string_view path);
+
+enum class PathKind {
+  kMissing,    // nothing has that name (nor has a folder on the way)
+  kFile,       // a regular file, maybe through links
+  kDirectory,  // a folder, maybe through links
+  kOther,      // a device, a pipe or the like
+  kUnknown,    // the name could not be looked at
+};
+PathKind path_kind(const std::string& path);
+
+// The names in `directory` ("" for the current one), "." and ".." left out;
+// false when it cannot be listed.
+bool list_directory(const std::string& directory, std::vector<std::string>& names);
+
+// Opens `path` for binary reading when it names a regular file; nullptr for
+// anything else (missing, a directory, a pipe, a device), which is never
+// opened, so nothing waits on it and no writer of a pipe is woken.
+std::FILE* open_input(const char* path);
+
+// Whether `path` names the very file that `input` reads (not just an equal
+// one); false when `path` names nothing. Empty when the input's own identity
+// cannot be read.
+std::optional<bool> is_same_file(std::FILE* input, const char* path);
+
+// Reads `file` from where it stands to its end, handing `take` one block at a
+// time. False when reading failed or `take` did.
+bool read_blocks(std::FILE* file, const std::function<bool(std::string_view)>& take);
+
+// Makes `stream` pass bytes as they are (no CR added on Windows).
+void set_binary(std::FILE* stream);
+
+}  // namespace sys
