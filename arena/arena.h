@@ -1,11 +1,11 @@
 // The text of "arena.conf": the legacy file included by name, plus the few
 // settings that the arena server needs translated (map, level files, modules,
-// flag and soccer settings).
+// flag and soccer settings), as the rules of arena/rules.h decide them.
 #pragma once
 
 #include <string>
-#include <string_view>
 
+#include "arena/rules.h"
 #include "lookup/legacy_settings.h"
 
 // The file written, in the current directory.
@@ -20,7 +20,5 @@ struct ConversionNames {
 
 // The whole of arena.conf for `settings`, with LF line ends.
 std::string arena_conf_text(const ConversionNames& names, const LegacySettings& settings);
-
-// `text` with the platform's line ends: LF on POSIX, CR LF on Windows, where
-// arena.conf is a text file like any other.
-std::string native_line_ends(std::string_view text);
+// The same, for the rules already taken.
+std::string arena_conf_text(const ConversionNames& names, const Translation& translation);

@@ -129,7 +129,7 @@ TEST(ArenaConf, LevelFilesLine) {
 TEST(ArenaConf, IncludesTheWholeBaseName) {
   const std::string base(40, 'b');
   LegacySettings settings{};
-  settings.save_spawn_score = 0;
+  settings.values[kSaveSpawnScoreSetting].number = 0;
   EXPECT_EQ(arena_conf_text({"dir/" + base, base, "smallmap.lvl"}, settings),
             expected_conf("dir/" + base, base, "smallmap.lvl", "", {}, ""));
 }

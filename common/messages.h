@@ -92,7 +92,7 @@ constexpr char kNotNeeded[] = "; not needed: %s";
 constexpr char kNotNeededMapArgument[] = "the map-name argument names the map";
 constexpr char kNotNeededNoFlagCount[] = "no Flag:FlagCount line is written";
 constexpr char kNotNeededNoSpawnRadius[] = "no spawn radius is written";
-constexpr char kNotNeededZero[] = "%s is 0";
+constexpr char kNotNeededValue[] = "%s is %s";  // the value that settled the outcome
 constexpr char kNotNeededPeriodic[] = "the Periodic pair attaches points_periodic";
 
 // --explain: what each setting decided in arena.conf.

@@ -28,23 +28,29 @@ void expect_same_as_lookups(std::FILE* input) {
   char map_name[16] = {}, level_files[256] = {};
   find_setting(input, "Notes", "MapName", map_name, sizeof map_name);
   find_setting(input, "Misc", "LevelFiles", level_files, sizeof level_files);
-  EXPECT_EQ(std::string(settings.map_name), map_name);
-  EXPECT_EQ(std::string(settings.level_files), level_files);
-  EXPECT_EQ(settings.flag_mode, find_setting_int(input, "Flag", "FlagMode", -1));
-  EXPECT_EQ(settings.max_flags, find_setting_int(input, "Flag", "MaxFlags", 0));
-  EXPECT_EQ(settings.random_flags, find_setting_int(input, "Flag", "RandomFlags", 0));
-  EXPECT_EQ(settings.spawn_radius, find_setting_int(input, "Prize", "MinimumVirtual", 256));
-  EXPECT_EQ(settings.ball_count, find_setting_int(input, "Soccer", "BallCount", 0));
-  EXPECT_EQ(settings.save_spawn_score, find_setting_int(input, "Misc", "SaveSpawnScore", 1));
-  EXPECT_EQ(settings.periodic_reward_delay, find_setting_int(input, "Periodic", "RewardDelay", 0));
-  EXPECT_EQ(settings.periodic_reward_points,
+  EXPECT_EQ(std::string(settings.text(kMapNameSetting)), map_name);
+  EXPECT_EQ(std::string(settings.text(kLevelFilesSetting)), level_files);
+  EXPECT_EQ(settings.number(kFlagModeSetting), find_setting_int(input, "Flag", "FlagMode", -1));
+  EXPECT_EQ(settings.number(kMaxFlagsSetting), find_setting_int(input, "Flag", "MaxFlags", 0));
+  EXPECT_EQ(settings.number(kRandomFlagsSetting),
+            find_setting_int(input, "Flag", "RandomFlags", 0));
+  EXPECT_EQ(settings.number(kMinimumVirtualSetting),
+            find_setting_int(input, "Prize", "MinimumVirtual", 256));
+  EXPECT_EQ(settings.number(kBallCountSetting), find_setting_int(input, "Soccer", "BallCount", 0));
+  EXPECT_EQ(settings.number(kSaveSpawnScoreSetting),
+            find_setting_int(input, "Misc", "SaveSpawnScore", 1));
+  EXPECT_EQ(settings.number(kPeriodicRewardDelaySetting),
+            find_setting_int(input, "Periodic", "RewardDelay", 0));
+  EXPECT_EQ(settings.number(kPeriodicRewardPointsSetting),
             find_setting_int(input, "Periodic", "RewardPoints", 0));
-  EXPECT_EQ(settings.territory_reward_delay,
+  EXPECT_EQ(settings.number(kTerritoryRewardDelaySetting),
             find_setting_int(input, "Territory", "RewardDelay", 0));
-  EXPECT_EQ(settings.territory_reward_points,
+  EXPECT_EQ(settings.number(kTerritoryRewardPointsSetting),
             find_setting_int(input, "Territory", "RewardPoints", 0));
-  EXPECT_EQ(settings.king_expire_time, find_setting_int(input, "King", "ExpireTime", 0));
-  EXPECT_EQ(settings.king_reward_factor, find_setting_int(input, "King", "RewardFactor", 0));
+  EXPECT_EQ(settings.number(kKingExpireTimeSetting),
+            find_setting_int(input, "King", "ExpireTime", 0));
+  EXPECT_EQ(settings.number(kKingRewardFactorSetting),
+            find_setting_int(input, "King", "RewardFactor", 0));
 }
 
 TEST(LegacySettings, DefaultsWhenNothingIsSet) {
@@ -52,12 +58,14 @@ TEST(LegacySettings, DefaultsWhenNothingIsSet) {
   Opened input(std::fopen(dir.write("svs.cfg", "[Other]\nKey=1\n").string().c_str(), "rb"));
   LegacySettings settings;
   ASSERT_TRUE(read_legacy_settings(input.file, settings));
-  EXPECT_EQ(std::string(settings.map_name), "");
-  EXPECT_EQ(std::string(settings.level_files), "");
-  EXPECT_EQ(settings.flag_mode, -1);
-  EXPECT_EQ(settings.spawn_radius, 256);
-  EXPECT_EQ(settings.save_spawn_score, 1);
-  EXPECT_EQ(settings.max_flags + settings.random_flags + settings.ball_count, 0);
+  EXPECT_EQ(std::string(settings.text(kMapNameSetting)), "");
+  EXPECT_EQ(std::string(settings.text(kLevelFilesSetting)), "");
+  EXPECT_EQ(settings.number(kFlagModeSetting), -1);
+  EXPECT_EQ(settings.number(kMinimumVirtualSetting), 256);
+  EXPECT_EQ(settings.number(kSaveSpawnScoreSetting), 1);
+  EXPECT_EQ(settings.number(kMaxFlagsSetting) + settings.number(kRandomFlagsSetting) +
+                settings.number(kBallCountSetting),
+            0);
 }
 
 // Sections sharing keys, keys found in later sections, headers met twice,
@@ -142,19 +150,22 @@ TEST(LegacySettings, LargeFilesAgreeWithTheReference) {
     LegacySettings settings;
     ASSERT_TRUE(read_legacy_settings(input.file, settings));
     auto data = reinterpret_cast<const std::uint8_t*>(file.data());
-    EXPECT_EQ(settings.map_name, reference_text(data, file.size(), "Notes", "MapName", 16));
-    EXPECT_EQ(settings.level_files, reference_text(data, file.size(), "Misc", "LevelFiles", 256));
-    EXPECT_EQ(settings.max_flags, reference_int(data, file.size(), "Flag", "MaxFlags", 0));
-    EXPECT_EQ(settings.spawn_radius,
+    EXPECT_EQ(settings.text(kMapNameSetting),
+              reference_text(data, file.size(), "Notes", "MapName", 16));
+    EXPECT_EQ(settings.text(kLevelFilesSetting),
+              reference_text(data, file.size(), "Misc", "LevelFiles", 256));
+    EXPECT_EQ(settings.number(kMaxFlagsSetting),
+              reference_int(data, file.size(), "Flag", "MaxFlags", 0));
+    EXPECT_EQ(settings.number(kMinimumVirtualSetting),
               reference_int(data, file.size(), "Prize", "MinimumVirtual", 256));
-    EXPECT_EQ(settings.territory_reward_points,
+    EXPECT_EQ(settings.number(kTerritoryRewardPointsSetting),
               reference_int(data, file.size(), "Territory", "RewardPoints", 0));
-    EXPECT_EQ(settings.king_reward_factor,
+    EXPECT_EQ(settings.number(kKingRewardFactorSetting),
               reference_int(data, file.size(), "King", "RewardFactor", 0));
     // The lines the pass numbered, the ones it skipped over included.
     for (std::size_t i = 0; i < kSettingCount; ++i) {
       const SettingName& name = kSettingNames[i];
-      EXPECT_EQ(settings.sources[i].key_line.line,
+      EXPECT_EQ(settings.values[i].key_line.line,
                 reference_line(data, file.size(), name.section, name.key))
           << name.section << ":" << name.key;
     }

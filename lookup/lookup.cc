@@ -27,8 +27,7 @@ bool starts_with(const Piece& piece, const char* prefix, std::size_t prefix_leng
 struct Search {
   enum State { kHeader, kKey, kDone } state;
   SettingQuery* query;
-  char header[kSectionHeaderBytes];
-  std::size_t header_length;
+  std::string header;
   std::size_t key_length;
 };
 
@@ -56,12 +55,17 @@ void take_value(const Piece& piece, SettingQuery& query) {
 void look_for(const std::vector<Search>& searches, FirstBytes& filter) {
   filter.clear();
   for (const Search& search : searches) {
-    if (search.state == Search::kHeader) filter.add(search.header, search.header_length);
+    if (search.state == Search::kHeader) filter.add(search.header.data(), search.header.size());
     if (search.state == Search::kKey) filter.add(search.query->key, search.key_length);
   }
 }
 
 }  // namespace
+
+std::string section_header(const char* section) {
+  std::string header = std::string("[") + section + "]";
+  return header.substr(0, kSectionHeaderBytes - 1);
+}
 
 bool find_settings(std::FILE* input, SettingQuery* queries, std::size_t count) {
   std::vector<Search> searches;
@@ -76,10 +80,8 @@ bool find_settings(std::FILE* input, SettingQuery* queries, std::size_t count) {
       continue;
     }
     if (query.capacity == 0) continue;
-    Search search{Search::kHeader, &query, {}, 0, std::strlen(query.key)};
-    std::snprintf(search.header, sizeof search.header, "[%s]", query.section);
-    search.header_length = std::strlen(search.header);
-    searches.push_back(search);
+    searches.push_back(
+        {Search::kHeader, &query, section_header(query.section), std::strlen(query.key)});
   }
   if (!input) return false;
   PieceReader reader;
@@ -107,7 +109,7 @@ bool find_settings(std::FILE* input, SettingQuery* queries, std::size_t count) {
     }
     for (Search& search : searches) {
       if (search.state == Search::kHeader &&
-          starts_with(piece, search.header, search.header_length)) {
+          starts_with(piece, search.header.data(), search.header.size())) {
         search.query->header = {piece.offset, piece.line};
         search.state = Search::kKey;  // its key is looked for from the next piece on
         changed = true;

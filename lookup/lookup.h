@@ -7,6 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+// "[section]", the header line that opens `section`, as long as a header can
+// be (kSectionHeaderBytes, terminator included): a longer name is cut.
+std::string section_header(const char* section);
 
 // Copies the value of `key`, looked up from the first line that begins with
 // "[section]" on, into `destination` (at most capacity - 1 characters, always

@@ -46,10 +46,6 @@ std::string reasons(bool blanks_before, bool blanks_inside, bool other_case) {
   return joined;
 }
 
-std::string setting_name(SettingId id) {
-  return std::string(kSettingNames[id].section) + ":" + kSettingNames[id].key;
-}
-
 // One of the sections velkin reads, with where its first header stood.
 struct Section {
   std::string header;  // "[Name]"
@@ -63,7 +59,7 @@ class Survey {
       : settings_(settings), listener_(listener) {
     // Notes last, as the manual lists them.
     for (std::size_t i = 1; i <= kSettingCount; ++i) {
-      std::string header = std::string("[") + kSettingNames[i % kSettingCount].section + "]";
+      std::string header = section_header(kSettingNames[i % kSettingCount].section);
       bool known = false;
       for (const Section& section : sections_) known = known || section.header == header;
       if (!known) sections_.push_back({header});
@@ -97,7 +93,7 @@ class Survey {
 
     std::vector<SettingId> keys;
     for (std::size_t i = 0; i < kSettingCount; ++i) {
-      const SettingSource& source = settings_.sources[i];
+      const SettingValue& source = settings_.values[i];
       if (source.key_line.line != 0 && source.key_line.offset == piece.offset) {
         keys.push_back(static_cast<SettingId>(i));
         matched.push_back(setting_name(static_cast<SettingId>(i)));
@@ -182,7 +178,7 @@ class Survey {
   // "maxflags=3", "  MaxFlags=3": a line that would be the key looked for,
   // from its section's header on, before its key line (or with none).
   void check_near_key(SettingId id, const Piece& piece, std::string_view text) {
-    const SettingSource& source = settings_.sources[id];
+    const SettingValue& source = settings_.values[id];
     if (source.header.line == 0 || piece.offset <= source.header.offset) return;
     if (source.key_line.line != 0 && piece.offset >= source.key_line.offset) return;
     std::string_view key = kSettingNames[id].key;
@@ -212,7 +208,7 @@ class Survey {
         warn(line, message::fill_in(message::kKeyByBeginning, {excerpt(before), name}));
       }
     }
-    std::string own = std::string("[") + kSettingNames[id].section + "]";
+    std::string own = section_header(kSettingNames[id].section);
     if (current_section_ != own) {
       warn(line, message::fill_in(message::kLaterSection, {name, current_section_, own}));
     }

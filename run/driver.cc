@@ -10,6 +10,7 @@
 
 #include "arena/arena.h"
 #include "arena/changed_settings.h"
+#include "arena/names.h"
 #include "arena/replace.h"
 #include "common/messages.h"
 #include "common/sizes.h"
@@ -17,7 +18,6 @@
 #include "explain/explain.h"
 #include "lookup/legacy_settings.h"
 #include "run/chooser.h"
-#include "run/names.h"
 #include "run/options.h"
 #include "run/wildcard.h"
 #include "sys/console.h"
@@ -153,7 +153,8 @@ class Run {
       messages_.fail(message::fill_in(message::kCannotRead, names.config_path));
       return failed_;
     }
-    MapNameChoice map = choose_map_name(map_argument, settings.map_name, names.base_name);
+    MapNameChoice map =
+        choose_map_name(map_argument, settings.text(kMapNameSetting), names.base_name);
     if (map.refused) {
       messages_.fail(map.message);
       return failed_;
@@ -166,7 +167,7 @@ class Run {
       messages_.fail(message::fill_in(message::kCannotRead, names.config_path));
       return failed_;
     }
-    const std::string converted = native_line_ends(arena_conf_text(names, settings));
+    const std::string converted = sys::native_line_ends(arena_conf_text(names, settings));
     if (output.path.empty()) {
       if (write_stdout(converted)) return 0;
       messages_.fail(message::fill_in(message::kCannotWrite, output.name));

@@ -55,6 +55,10 @@ std::optional<bool> is_same_file(std::FILE* input, const char* path);
 // time. False when reading failed or `take` did.
 bool read_blocks(std::FILE* file, const std::function<bool(std::string_view)>& take);
 
+// `text` with the platform's line ends: LF on POSIX, CR LF on Windows, where
+// a text file is written so.
+std::string native_line_ends(std::string_view text);
+
 // Makes `stream` pass bytes as they are (no CR added on Windows).
 void set_binary(std::FILE* stream);
 

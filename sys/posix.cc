@@ -71,6 +71,8 @@ std::optional<bool> is_same_file(std::FILE* input, const char* path) {
   return stat(path, &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+std::string native_line_ends(std::string_view text) { return std::string(text); }
+
 void set_binary(std::FILE*) {}
 
 // The replacement's steps, and the signals that would interrupt it.

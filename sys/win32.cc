@@ -48,6 +48,16 @@ bool list_directory(const std::string& directory, std::vector<std::string>& name
   return complete;
 }
 
+std::string native_line_ends(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
 void set_binary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "arena/arena.h"
+#include "arena/names.h"
 #include "explain/explain.h"
 #include "lookup/legacy_settings.h"
-#include "run/names.h"
 #include "tests/fuzz/reference.h"
 
 // The explanation of converting `bytes` as svs.cfg, and the arena.conf text
@@ -26,7 +26,8 @@ inline bool explain_bytes(const std::string& bytes, std::string& explanation, st
     LegacySettings settings;
     made = read_legacy_settings(input, settings);
     ConversionNames names{"svs.cfg", "svs.cfg", ""};
-    names.map_name = choose_map_name(nullptr, settings.map_name, names.base_name).map_name;
+    names.map_name =
+        choose_map_name(nullptr, settings.text(kMapNameSetting), names.base_name).map_name;
     made = made && explain_conversion(input, names, nullptr, settings, false, out);
     conf = arena_conf_text(names, settings);
     std::rewind(out);

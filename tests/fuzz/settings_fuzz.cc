@@ -30,26 +30,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(read_legacy_settings(input, settings));
   std::fclose(input);
 
-  check(settings.map_name == reference_text(data, size, "Notes", "MapName", 16));
-  check(settings.level_files == reference_text(data, size, "Misc", "LevelFiles", 256));
+  check(settings.text(kMapNameSetting) == reference_text(data, size, "Notes", "MapName", 16));
+  check(settings.text(kLevelFilesSetting) == reference_text(data, size, "Misc", "LevelFiles", 256));
   struct {
     int value;
     const char* section;
     const char* key;
     int fallback;
   } const numbers[] = {
-      {settings.flag_mode, "Flag", "FlagMode", -1},
-      {settings.max_flags, "Flag", "MaxFlags", 0},
-      {settings.random_flags, "Flag", "RandomFlags", 0},
-      {settings.spawn_radius, "Prize", "MinimumVirtual", 256},
-      {settings.ball_count, "Soccer", "BallCount", 0},
-      {settings.save_spawn_score, "Misc", "SaveSpawnScore", 1},
-      {settings.periodic_reward_delay, "Periodic", "RewardDelay", 0},
-      {settings.periodic_reward_points, "Periodic", "RewardPoints", 0},
-      {settings.territory_reward_delay, "Territory", "RewardDelay", 0},
-      {settings.territory_reward_points, "Territory", "RewardPoints", 0},
-      {settings.king_expire_time, "King", "ExpireTime", 0},
-      {settings.king_reward_factor, "King", "RewardFactor", 0},
+      {settings.number(kFlagModeSetting), "Flag", "FlagMode", -1},
+      {settings.number(kMaxFlagsSetting), "Flag", "MaxFlags", 0},
+      {settings.number(kRandomFlagsSetting), "Flag", "RandomFlags", 0},
+      {settings.number(kMinimumVirtualSetting), "Prize", "MinimumVirtual", 256},
+      {settings.number(kBallCountSetting), "Soccer", "BallCount", 0},
+      {settings.number(kSaveSpawnScoreSetting), "Misc", "SaveSpawnScore", 1},
+      {settings.number(kPeriodicRewardDelaySetting), "Periodic", "RewardDelay", 0},
+      {settings.number(kPeriodicRewardPointsSetting), "Periodic", "RewardPoints", 0},
+      {settings.number(kTerritoryRewardDelaySetting), "Territory", "RewardDelay", 0},
+      {settings.number(kTerritoryRewardPointsSetting), "Territory", "RewardPoints", 0},
+      {settings.number(kKingExpireTimeSetting), "King", "ExpireTime", 0},
+      {settings.number(kKingRewardFactorSetting), "King", "RewardFactor", 0},
   };
   for (const auto& number : numbers) {
     check(number.value == reference_int(data, size, number.section, number.key, number.fallback));

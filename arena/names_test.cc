@@ -1,4 +1,4 @@
-#include "run/names.h"
+#include "arena/names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/names.h"
+#include "arena/names.h"
 
 #include "common/messages.h"
 #include "common/sizes.h"
@@ -10,6 +10,12 @@ constexpr std::string_view kMapExtension = ".lvl";
 constexpr std::string_view kGeneratedExtension = "lvl";
 
 }  // namespace
+
+std::string with_map_extension(std::string_view name) {
+  std::string named(name);
+  if (named.find(kMapExtension) == std::string::npos) named += kMapExtension;
+  return named;
+}
 
 std::string base_name_of(std::string_view path) {
   // Both separate directories: Windows takes either, and POSIX paths have only '/'.
@@ -29,8 +35,7 @@ MapNameChoice choose_map_name(const char* argument, std::string_view notes_map_n
             message::fill_in(message::kMapArgument, name)};
   }
   if (!notes_map_name.empty()) {
-    std::string announced(notes_map_name);
-    if (announced.find(kMapExtension) == std::string::npos) announced += kMapExtension;
+    std::string announced = with_map_extension(notes_map_name);
     return {announced.substr(0, kMapNameChars), message::fill_in(message::kMapFromNotes, announced),
             false, MapSource::kNotes};
   }

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// `name` as Notes:MapName gives the map: with ".lvl" added when it holds none.
+std::string with_map_extension(std::string_view name);
+
 // What follows the last '\' or '/' of `path`, or the whole path.
 std::string base_name_of(std::string_view path);
 

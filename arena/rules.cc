@@ -1,0 +1,189 @@
+#include "arena/rules.h"
+
+#include <algorithm>
+
+#include "arena/arena.h"
+#include "common/messages.h"
+
+namespace {
+
+std::string number_of(const LegacySettings& settings, SettingId id) {
+  return std::to_string(settings.number(id));
+}
+
+}  // namespace
+
+const std::vector<ModuleRule>& module_rules() {
+  static const std::vector<ModuleRule> rules = {
+      {"fm_normal", {}, nullptr},
+      {"points_kill", {{{Test::kNonZero, kSaveSpawnScoreSetting}}}, nullptr},
+      {"points_flag", {{{Test::kNonZero, kMaxFlagsSetting}}}, nullptr},
+      {"points_goal", {{{Test::kNonZero, kBallCountSetting}}}, nullptr},
+      {"points_periodic",
+       {{{Test::kNonZero, kPeriodicRewardDelaySetting},
+         {Test::kNonZero, kPeriodicRewardPointsSetting}},
+        {{Test::kNonZero, kTerritoryRewardDelaySetting},
+         {Test::kNonZero, kTerritoryRewardPointsSetting}}},
+       message::kNotNeededPeriodic},
+      {"fg_wz", {{{Test::kEquals, kFlagModeSetting, 1}}}, nullptr},
+      {"fg_turf", {{{Test::kEquals, kFlagModeSetting, 2}}}, nullptr},
+      {"koth",
+       {{{Test::kNonZero, kKingExpireTimeSetting}, {Test::kNonZero, kKingRewardFactorSetting}}},
+       nullptr},
+  };
+  return rules;
+}
+
+const std::vector<LineRule>& line_rules() {
+  static const std::vector<LineRule> rules = {
+      {"Map",
+       Block::kGeneral,
+       {},
+       {},
+       nullptr,
+       [](const ConversionNames& names, const LegacySettings&, std::size_t) {
+         return names.map_name;
+       }},
+      {"LevelFiles",
+       Block::kGeneral,
+       {{{Test::kPresent, kLevelFilesSetting}}},
+       {},
+       nullptr,
+       [](const ConversionNames&, const LegacySettings& settings, std::size_t) {
+         return std::string(settings.text(kLevelFilesSetting));
+       }},
+      // The turf game writes its type alone; the basic game its flags too.
+      {"Flag:GameType",
+       Block::kFlagGame,
+       {{{Test::kEquals, kFlagModeSetting, 2}}, {{Test::kNonZero, kMaxFlagsSetting}}},
+       {},
+       nullptr,
+       [](const ConversionNames&, const LegacySettings&, std::size_t alternative) {
+         return std::string(alternative == 0 ? "$FLAGGAME_TURF" : "$FLAGGAME_BASIC");
+       }},
+      {"Flag:FlagCount",
+       Block::kFlagGame,
+       {{{Test::kNotEquals, kFlagModeSetting, 2}, {Test::kNonZero, kMaxFlagsSetting}}},
+       {kRandomFlagsSetting, kMaxFlagsSetting},
+       message::kNotNeededNoFlagCount,
+       [](const ConversionNames&, const LegacySettings& settings, std::size_t) {
+         int max_flags = settings.number(kMaxFlagsSetting);
+         int min_flags = settings.number(kRandomFlagsSetting) != 0 ? 1 : max_flags;
+         return std::to_string(min_flags) + " - " + std::to_string(max_flags);
+       }},
+      {"Flag:SpawnRadius",
+       Block::kFlagGame,
+       {{{Test::kNotEquals, kFlagModeSetting, 2}, {Test::kNonZero, kMaxFlagsSetting}}},
+       {kMinimumVirtualSetting},
+       message::kNotNeededNoSpawnRadius,
+       [](const ConversionNames&, const LegacySettings& settings, std::size_t) {
+         return number_of(settings, kMinimumVirtualSetting);
+       }},
+      {"Soccer:SpawnRadius",
+       Block::kSoccer,
+       {{{Test::kNonZero, kBallCountSetting}}},
+       {kBallCountSetting, kMinimumVirtualSetting},
+       message::kNotNeededNoSpawnRadius,
+       [](const ConversionNames&, const LegacySettings& settings, std::size_t) {
+         return number_of(settings, kMinimumVirtualSetting);
+       }},
+  };
+  return rules;
+}
+
+Decision decide(const Condition& condition, const LegacySettings& settings) {
+  Decision decision;
+  decision.holds = condition.empty();
+  for (std::size_t i = 0; i < condition.size(); ++i) {
+    const std::vector<Test>& tests = condition[i];
+    if (decision.holds) {
+      for (const Test& test : tests) decision.not_read.emplace_back(test.setting, "");
+      continue;
+    }
+    bool all = true;
+    for (const Test& test : tests) {
+      if (!all) {
+        decision.not_read.emplace_back(test.setting, "");
+        continue;
+      }
+      decision.consulted.push_back(test.setting);
+      int number = settings.number(test.setting);
+      switch (test.kind) {
+        case Test::kNonZero:
+          all = number != 0;
+          break;
+        case Test::kEquals:
+          all = number == test.value;
+          break;
+        case Test::kNotEquals:
+          all = number != test.value;
+          break;
+        case Test::kPresent:
+          all = settings.text(test.setting)[0] != '\0';
+          break;
+      }
+      if (!all) {
+        // What the tests after it in this alternative are not read for.
+        std::string because = message::fill_in(
+            message::kNotNeededValue, {setting_name(test.setting), std::to_string(number)});
+        for (std::size_t j = &test - tests.data() + 1; j < tests.size(); ++j) {
+          decision.not_read.emplace_back(tests[j].setting, because);
+        }
+        break;
+      }
+    }
+    if (all) {
+      decision.holds = true;
+      decision.alternative = i;
+    }
+  }
+  return decision;
+}
+
+Translation translate(const ConversionNames& names, const LegacySettings& settings) {
+  Translation translation;
+  for (const ModuleRule& rule : module_rules()) {
+    translation.modules.push_back({&rule, decide(rule.attached_when, settings)});
+  }
+  for (const LineRule& rule : line_rules()) {
+    LineDecision line{&rule, decide(rule.written_when, settings), "", {}};
+    const Decision& decision = line.decision;
+    if (decision.holds) {
+      line.line = std::string(rule.key) + " = " + rule.value(names, settings, decision.alternative);
+    }
+    line.decided_by =
+        decision.holds && !rule.made_from.empty() ? rule.made_from : decision.consulted;
+    translation.lines.push_back(std::move(line));
+  }
+  return translation;
+}
+
+std::string not_needed_because(const Translation& translation, SettingId id) {
+  auto reads = [id](const std::vector<SettingId>& ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  std::vector<const Decision*> decisions;
+  for (const ModuleDecision& module : translation.modules) decisions.push_back(&module.decision);
+  for (const LineDecision& line : translation.lines) decisions.push_back(&line.decision);
+  for (const Decision* decision : decisions) {
+    if (reads(decision->consulted)) return "";
+  }
+  for (const LineDecision& line : translation.lines) {
+    if (line.decision.holds && reads(line.rule->made_from)) return "";
+  }
+  // Not read by a condition: after a failed test, or after an alternative that held.
+  for (const ModuleDecision& module : translation.modules) {
+    for (const auto& [setting, because] : module.decision.not_read) {
+      if (setting == id) return because.empty() ? module.rule->earlier_alternative_held : because;
+    }
+  }
+  for (const LineDecision& line : translation.lines) {
+    for (const auto& [setting, because] : line.decision.not_read) {
+      if (setting == id && !because.empty()) return because;
+    }
+  }
+  for (const LineDecision& line : translation.lines) {
+    if (!line.decision.holds && reads(line.rule->made_from)) return line.rule->not_written;
+  }
+  return "";
+}
