@@ -8,6 +8,9 @@ namespace {
 constexpr char kDefaultMapName[] = "smallmap.lvl";
 constexpr std::string_view kMapExtension = ".lvl";
 constexpr std::string_view kGeneratedExtension = "lvl";
+// The base name follows the last of either, on every platform alike: a
+// Windows path means the same on Linux, and POSIX paths have only '/'.
+constexpr char kBaseNameSeparators[] = "\\/";
 
 }  // namespace
 
@@ -18,8 +21,7 @@ std::string with_map_extension(std::string_view name) {
 }
 
 std::string base_name_of(std::string_view path) {
-  // Both separate directories: Windows takes either, and POSIX paths have only '/'.
-  std::size_t separator = path.find_last_of("\\/");
+  std::size_t separator = path.find_last_of(kBaseNameSeparators);
   return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 

@@ -16,19 +16,20 @@ std::string number_of(const LegacySettings& settings, SettingId id) {
 const std::vector<ModuleRule>& module_rules() {
   static const std::vector<ModuleRule> rules = {
       {"fm_normal", {}, nullptr},
-      {"points_kill", {{{Test::kNonZero, kSaveSpawnScoreSetting}}}, nullptr},
-      {"points_flag", {{{Test::kNonZero, kMaxFlagsSetting}}}, nullptr},
-      {"points_goal", {{{Test::kNonZero, kBallCountSetting}}}, nullptr},
+      {"points_kill", {{{SettingTest::kNonZero, kSaveSpawnScoreSetting}}}, nullptr},
+      {"points_flag", {{{SettingTest::kNonZero, kMaxFlagsSetting}}}, nullptr},
+      {"points_goal", {{{SettingTest::kNonZero, kBallCountSetting}}}, nullptr},
       {"points_periodic",
-       {{{Test::kNonZero, kPeriodicRewardDelaySetting},
-         {Test::kNonZero, kPeriodicRewardPointsSetting}},
-        {{Test::kNonZero, kTerritoryRewardDelaySetting},
-         {Test::kNonZero, kTerritoryRewardPointsSetting}}},
+       {{{SettingTest::kNonZero, kPeriodicRewardDelaySetting},
+         {SettingTest::kNonZero, kPeriodicRewardPointsSetting}},
+        {{SettingTest::kNonZero, kTerritoryRewardDelaySetting},
+         {SettingTest::kNonZero, kTerritoryRewardPointsSetting}}},
        message::kNotNeededPeriodic},
-      {"fg_wz", {{{Test::kEquals, kFlagModeSetting, 1}}}, nullptr},
-      {"fg_turf", {{{Test::kEquals, kFlagModeSetting, 2}}}, nullptr},
+      {"fg_wz", {{{SettingTest::kEquals, kFlagModeSetting, 1}}}, nullptr},
+      {"fg_turf", {{{SettingTest::kEquals, kFlagModeSetting, 2}}}, nullptr},
       {"koth",
-       {{{Test::kNonZero, kKingExpireTimeSetting}, {Test::kNonZero, kKingRewardFactorSetting}}},
+       {{{SettingTest::kNonZero, kKingExpireTimeSetting},
+         {SettingTest::kNonZero, kKingRewardFactorSetting}}},
        nullptr},
   };
   return rules;
@@ -46,7 +47,7 @@ const std::vector<LineRule>& line_rules() {
        }},
       {"LevelFiles",
        Block::kGeneral,
-       {{{Test::kPresent, kLevelFilesSetting}}},
+       {{{SettingTest::kPresent, kLevelFilesSetting}}},
        {},
        nullptr,
        [](const ConversionNames&, const LegacySettings& settings, std::size_t) {
@@ -55,7 +56,7 @@ const std::vector<LineRule>& line_rules() {
       // The turf game writes its type alone; the basic game its flags too.
       {"Flag:GameType",
        Block::kFlagGame,
-       {{{Test::kEquals, kFlagModeSetting, 2}}, {{Test::kNonZero, kMaxFlagsSetting}}},
+       {{{SettingTest::kEquals, kFlagModeSetting, 2}}, {{SettingTest::kNonZero, kMaxFlagsSetting}}},
        {},
        nullptr,
        [](const ConversionNames&, const LegacySettings&, std::size_t alternative) {
@@ -63,7 +64,8 @@ const std::vector<LineRule>& line_rules() {
        }},
       {"Flag:FlagCount",
        Block::kFlagGame,
-       {{{Test::kNotEquals, kFlagModeSetting, 2}, {Test::kNonZero, kMaxFlagsSetting}}},
+       {{{SettingTest::kNotEquals, kFlagModeSetting, 2},
+         {SettingTest::kNonZero, kMaxFlagsSetting}}},
        {kRandomFlagsSetting, kMaxFlagsSetting},
        message::kNotNeededNoFlagCount,
        [](const ConversionNames&, const LegacySettings& settings, std::size_t) {
@@ -73,7 +75,8 @@ const std::vector<LineRule>& line_rules() {
        }},
       {"Flag:SpawnRadius",
        Block::kFlagGame,
-       {{{Test::kNotEquals, kFlagModeSetting, 2}, {Test::kNonZero, kMaxFlagsSetting}}},
+       {{{SettingTest::kNotEquals, kFlagModeSetting, 2},
+         {SettingTest::kNonZero, kMaxFlagsSetting}}},
        {kMinimumVirtualSetting},
        message::kNotNeededNoSpawnRadius,
        [](const ConversionNames&, const LegacySettings& settings, std::size_t) {
@@ -81,7 +84,7 @@ const std::vector<LineRule>& line_rules() {
        }},
       {"Soccer:SpawnRadius",
        Block::kSoccer,
-       {{{Test::kNonZero, kBallCountSetting}}},
+       {{{SettingTest::kNonZero, kBallCountSetting}}},
        {kBallCountSetting, kMinimumVirtualSetting},
        message::kNotNeededNoSpawnRadius,
        [](const ConversionNames&, const LegacySettings& settings, std::size_t) {
@@ -95,13 +98,13 @@ Decision decide(const Condition& condition, const LegacySettings& settings) {
   Decision decision;
   decision.holds = condition.empty();
   for (std::size_t i = 0; i < condition.size(); ++i) {
-    const std::vector<Test>& tests = condition[i];
+    const std::vector<SettingTest>& tests = condition[i];
     if (decision.holds) {
-      for (const Test& test : tests) decision.not_read.emplace_back(test.setting, "");
+      for (const SettingTest& test : tests) decision.not_read.emplace_back(test.setting, "");
       continue;
     }
     bool all = true;
-    for (const Test& test : tests) {
+    for (const SettingTest& test : tests) {
       if (!all) {
         decision.not_read.emplace_back(test.setting, "");
         continue;
@@ -109,16 +112,16 @@ Decision decide(const Condition& condition, const LegacySettings& settings) {
       decision.consulted.push_back(test.setting);
       int number = settings.number(test.setting);
       switch (test.kind) {
-        case Test::kNonZero:
+        case SettingTest::kNonZero:
           all = number != 0;
           break;
-        case Test::kEquals:
+        case SettingTest::kEquals:
           all = number == test.value;
           break;
-        case Test::kNotEquals:
+        case SettingTest::kNotEquals:
           all = number != test.value;
           break;
-        case Test::kPresent:
+        case SettingTest::kPresent:
           all = settings.text(test.setting)[0] != '\0';
           break;
       }

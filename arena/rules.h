@@ -11,7 +11,7 @@
 #include "lookup/legacy_settings.h"
 
 // One test of a setting's value.
-struct Test {
+struct SettingTest {
   enum Kind { kNonZero, kEquals, kNotEquals, kPresent } kind;  // kPresent: a text not empty
   SettingId setting;
   int value = 0;  // for kEquals and kNotEquals
@@ -22,7 +22,7 @@ struct Test {
 // only until the outcome is known, as the conversion has always read them: a
 // setting after a failed test of its alternative, or in an alternative after
 // one that held, decides nothing.
-using Condition = std::vector<std::vector<Test>>;
+using Condition = std::vector<std::vector<SettingTest>>;
 
 // A module of AttachModules.
 struct ModuleRule {

@@ -91,7 +91,8 @@ int converse(std::FILE* from_tty, std::FILE* tty, char* path, const char* filter
         continue;
       }
     }
-    std::string full = chosen[0] == '/' ? chosen : directory + "/" + chosen;
+    std::string full =
+        sys::is_separator(chosen[0]) ? chosen : directory + sys::kPathSeparator + chosen;
     if (full.size() > kChosenPathChars) {
       std::fprintf(tty, message::kChooserTooLong, std::to_string(kChosenPathChars).c_str());
       return -1;
