@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "arena/arena.h"
+#include "arena/arena_conf.h"
 
 namespace {
 

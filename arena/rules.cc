@@ -2,13 +2,27 @@
 
 #include <algorithm>
 
-#include "arena/arena.h"
+#include "arena/arena_conf.h"
 #include "common/messages.h"
 
 namespace {
 
 std::string number_of(const LegacySettings& settings, SettingId id) {
   return std::to_string(settings.number(id));
+}
+
+bool passes(const SettingTest& test, const LegacySettings& settings) {
+  switch (test.kind) {
+    case SettingTest::kNonZero:
+      return settings.number(test.setting) != 0;
+    case SettingTest::kEquals:
+      return settings.number(test.setting) == test.value;
+    case SettingTest::kNotEquals:
+      return settings.number(test.setting) != test.value;
+    case SettingTest::kPresent:
+      break;
+  }
+  return settings.text(test.setting)[0] != '\0';
 }
 
 }  // namespace
@@ -36,7 +50,11 @@ const std::vector<ModuleRule>& module_rules() {
 }
 
 const std::vector<LineRule>& line_rules() {
+  // The basic flag game, which writes its flag count and spawn radius.
+  static const Condition basic_flag_game = {
+      {{SettingTest::kNotEquals, kFlagModeSetting, 2}, {SettingTest::kNonZero, kMaxFlagsSetting}}};
   static const std::vector<LineRule> rules = {
+      // Always written, with the map name the run settled (arena/names.h).
       {"Map",
        Block::kGeneral,
        {},
@@ -64,8 +82,7 @@ const std::vector<LineRule>& line_rules() {
        }},
       {"Flag:FlagCount",
        Block::kFlagGame,
-       {{{SettingTest::kNotEquals, kFlagModeSetting, 2},
-         {SettingTest::kNonZero, kMaxFlagsSetting}}},
+       basic_flag_game,
        {kRandomFlagsSetting, kMaxFlagsSetting},
        message::kNotNeededNoFlagCount,
        [](const ConversionNames&, const LegacySettings& settings, std::size_t) {
@@ -75,8 +92,7 @@ const std::vector<LineRule>& line_rules() {
        }},
       {"Flag:SpawnRadius",
        Block::kFlagGame,
-       {{{SettingTest::kNotEquals, kFlagModeSetting, 2},
-         {SettingTest::kNonZero, kMaxFlagsSetting}}},
+       basic_flag_game,
        {kMinimumVirtualSetting},
        message::kNotNeededNoSpawnRadius,
        [](const ConversionNames&, const LegacySettings& settings, std::size_t) {
@@ -99,46 +115,24 @@ Decision decide(const Condition& condition, const LegacySettings& settings) {
   decision.holds = condition.empty();
   for (std::size_t i = 0; i < condition.size(); ++i) {
     const std::vector<SettingTest>& tests = condition[i];
-    if (decision.holds) {
-      for (const SettingTest& test : tests) decision.not_read.emplace_back(test.setting, "");
-      continue;
-    }
-    bool all = true;
-    for (const SettingTest& test : tests) {
-      if (!all) {
-        decision.not_read.emplace_back(test.setting, "");
-        continue;
-      }
-      decision.consulted.push_back(test.setting);
-      int number = settings.number(test.setting);
-      switch (test.kind) {
-        case SettingTest::kNonZero:
-          all = number != 0;
-          break;
-        case SettingTest::kEquals:
-          all = number == test.value;
-          break;
-        case SettingTest::kNotEquals:
-          all = number != test.value;
-          break;
-        case SettingTest::kPresent:
-          all = settings.text(test.setting)[0] != '\0';
-          break;
-      }
-      if (!all) {
-        // What the tests after it in this alternative are not read for.
-        std::string because = message::fill_in(
-            message::kNotNeededValue, {setting_name(test.setting), std::to_string(number)});
-        for (std::size_t j = &test - tests.data() + 1; j < tests.size(); ++j) {
-          decision.not_read.emplace_back(tests[j].setting, because);
+    std::size_t read = 0;
+    std::string because;  // empty: an earlier alternative held, which the rule explains
+    if (!decision.holds) {
+      bool all = true;
+      while (all && read < tests.size()) {
+        const SettingTest& test = tests[read++];
+        decision.consulted.push_back(test.setting);
+        all = passes(test, settings);
+        if (!all) {
+          because = message::fill_in(message::kNotNeededValue, {setting_name(test.setting),
+                                                                number_of(settings, test.setting)});
         }
-        break;
       }
-    }
-    if (all) {
-      decision.holds = true;
+      decision.holds = all;
       decision.alternative = i;
     }
+    for (; read < tests.size(); ++read)
+      decision.not_read.emplace_back(tests[read].setting, because);
   }
   return decision;
 }

@@ -1,6 +1,6 @@
 // The translation from legacy settings to arena.conf, as one table: which
 // module is attached under which settings, which line is written and what it
-// is made from. The text of arena.conf (arena.cc) and --explain both read the
+// is made from. The text of arena.conf (arena_conf.cc) and --explain both read the
 // decisions taken here; neither holds a rule of its own.
 #pragma once
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "arena/arena.h"
+#include "arena/arena_conf.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "arena/arena.h"
+#include "arena/arena_conf.h"
 #include "lookup/legacy_settings.h"
 
 // Writes to `out`, for the conversion of `input` (read into `settings` by

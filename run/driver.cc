@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "arena/arena.h"
+#include "arena/arena_conf.h"
 #include "arena/changed_settings.h"
 #include "arena/names.h"
 #include "arena/replace.h"

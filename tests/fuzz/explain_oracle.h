@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/arena.h"
+#include "arena/arena_conf.h"
 #include "arena/names.h"
 #include "explain/explain.h"
 #include "lookup/legacy_settings.h"

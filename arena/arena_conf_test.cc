@@ -1,4 +1,4 @@
-#include "arena/arena.h"
+#include "arena/arena_conf.h"
 
 #include <gtest/gtest.h>
 
