@@ -5,18 +5,12 @@
 
 #include <string>
 
+#include "arena/names.h"
 #include "arena/rules.h"
 #include "lookup/legacy_settings.h"
 
 // The file written, in the current directory.
 constexpr char kArenaConfName[] = "arena.conf";
-
-// The names a run settles before it translates.
-struct ConversionNames {
-  std::string config_path;  // as given on the command line or chosen
-  std::string base_name;    // config_path after its last '\' or '/'
-  std::string map_name;     // the arena's Map setting, at most kMapNameChars
-};
 
 // The whole of arena.conf for `settings`, with LF line ends.
 std::string arena_conf_text(const ConversionNames& names, const LegacySettings& settings);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "arena/arena_conf.h"
 #include "common/messages.h"
 
 namespace {
@@ -23,6 +22,15 @@ bool passes(const SettingTest& test, const LegacySettings& settings) {
       break;
   }
   return settings.text(test.setting)[0] != '\0';
+}
+
+// Why the tests after `test`, which failed, are not read.
+std::string settled_by(const SettingTest& test, const LegacySettings& settings) {
+  if (test.kind == SettingTest::kPresent) {
+    return message::fill_in(message::kNotNeededEmpty, setting_name(test.setting));
+  }
+  return message::fill_in(message::kNotNeededValue,
+                          {setting_name(test.setting), number_of(settings, test.setting)});
 }
 
 }  // namespace
@@ -57,6 +65,7 @@ const std::vector<LineRule>& line_rules() {
       // Always written, with the map name the run settled (arena/names.h).
       {"Map",
        Block::kGeneral,
+       true,
        {},
        {},
        nullptr,
@@ -65,6 +74,7 @@ const std::vector<LineRule>& line_rules() {
        }},
       {"LevelFiles",
        Block::kGeneral,
+       false,
        {{{SettingTest::kPresent, kLevelFilesSetting}}},
        {},
        nullptr,
@@ -74,6 +84,7 @@ const std::vector<LineRule>& line_rules() {
       // The turf game writes its type alone; the basic game its flags too.
       {"Flag:GameType",
        Block::kFlagGame,
+       false,
        {{{SettingTest::kEquals, kFlagModeSetting, 2}}, {{SettingTest::kNonZero, kMaxFlagsSetting}}},
        {},
        nullptr,
@@ -82,6 +93,7 @@ const std::vector<LineRule>& line_rules() {
        }},
       {"Flag:FlagCount",
        Block::kFlagGame,
+       false,
        basic_flag_game,
        {kRandomFlagsSetting, kMaxFlagsSetting},
        message::kNotNeededNoFlagCount,
@@ -92,6 +104,7 @@ const std::vector<LineRule>& line_rules() {
        }},
       {"Flag:SpawnRadius",
        Block::kFlagGame,
+       false,
        basic_flag_game,
        {kMinimumVirtualSetting},
        message::kNotNeededNoSpawnRadius,
@@ -100,6 +113,7 @@ const std::vector<LineRule>& line_rules() {
        }},
       {"Soccer:SpawnRadius",
        Block::kSoccer,
+       false,
        {{{SettingTest::kNonZero, kBallCountSetting}}},
        {kBallCountSetting, kMinimumVirtualSetting},
        message::kNotNeededNoSpawnRadius,
@@ -123,10 +137,7 @@ Decision decide(const Condition& condition, const LegacySettings& settings) {
         const SettingTest& test = tests[read++];
         decision.consulted.push_back(test.setting);
         all = passes(test, settings);
-        if (!all) {
-          because = message::fill_in(message::kNotNeededValue, {setting_name(test.setting),
-                                                                number_of(settings, test.setting)});
-        }
+        if (!all) because = settled_by(test, settings);
       }
       decision.holds = all;
       decision.alternative = i;
@@ -139,6 +150,7 @@ Decision decide(const Condition& condition, const LegacySettings& settings) {
 
 Translation translate(const ConversionNames& names, const LegacySettings& settings) {
   Translation translation;
+  translation.map_source = names.map_source;
   for (const ModuleRule& rule : module_rules()) {
     translation.modules.push_back({&rule, decide(rule.attached_when, settings)});
   }
@@ -150,12 +162,18 @@ Translation translate(const ConversionNames& names, const LegacySettings& settin
     }
     line.decided_by =
         decision.holds && !rule.made_from.empty() ? rule.made_from : decision.consulted;
+    if (rule.from_map_name && names.map_source == MapSource::kNotes) {
+      line.decided_by = {kMapNameSetting};
+    }
     translation.lines.push_back(std::move(line));
   }
   return translation;
 }
 
 std::string not_needed_because(const Translation& translation, SettingId id) {
+  if (id == kMapNameSetting) {
+    return translation.map_source == MapSource::kArgument ? message::kNotNeededMapArgument : "";
+  }
   auto reads = [id](const std::vector<SettingId>& ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   };

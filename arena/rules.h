@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/names.h"
 #include "lookup/legacy_settings.h"
 
 // One test of a setting's value.
@@ -24,7 +25,6 @@ struct SettingTest {
 // one that held, decides nothing.
 using Condition = std::vector<std::vector<SettingTest>>;
 
-// A module of AttachModules.
 struct ModuleRule {
   const char* name;
   Condition attached_when;
@@ -37,12 +37,11 @@ struct ModuleRule {
 // the modules ends in an empty line when it holds any line at all.
 enum class Block { kGeneral, kFlagGame, kSoccer };
 
-struct ConversionNames;
-
-// A "Key = value" line.
 struct LineRule {
-  const char* key;
+  const char* key;  // of its "Key = value"
   Block block;
+  // Its value is the map name the run settled (arena/names.h), not a setting's.
+  bool from_map_name;
   Condition written_when;
   // The settings its value is made from; empty: those its condition read.
   std::vector<SettingId> made_from;
@@ -84,6 +83,7 @@ struct LineDecision {
 struct Translation {
   std::vector<ModuleDecision> modules;
   std::vector<LineDecision> lines;
+  MapSource map_source;
 };
 Translation translate(const ConversionNames& names, const LegacySettings& settings);
 

@@ -162,6 +162,17 @@ TEST(Rules, Decisions) {
        "no Soccer:SpawnRadius <- Soccer:BallCount\n",
        "Flag:RandomFlags: no Flag:FlagCount line is written\n"
        "Prize:MinimumVirtual: no spawn radius is written\n"},
+      {"level files of one character", settings_with({{kSaveSpawnScoreSetting, 0}}, "a"),
+       "fm_normal",
+       "Map = alpha.lvl\n"
+       "LevelFiles = a <- Misc:LevelFiles\n"
+       "no Flag:GameType <- Flag:FlagMode, Flag:MaxFlags\n"
+       "no Flag:FlagCount <- Flag:FlagMode, Flag:MaxFlags\n"
+       "no Flag:SpawnRadius <- Flag:FlagMode, Flag:MaxFlags\n"
+       "no Soccer:SpawnRadius <- Soccer:BallCount\n",
+       "Flag:RandomFlags: no Flag:FlagCount line is written\n"
+       "Prize:MinimumVirtual: no spawn radius is written\n" +
+           quiet_pairs},
       {"negative values count as set; a whole King pair",
        settings_with({{kKingExpireTimeSetting, -1}, {kKingRewardFactorSetting, -2}}),
        "fm_normal points_kill koth",
@@ -216,6 +227,40 @@ TEST(Rules, ConditionsReadOnlyUntilTheOutcomeIsKnown) {
     EXPECT_EQ(decision.consulted, c.consulted);
   }
   EXPECT_TRUE(decide({}, settings_with({})).holds);
+}
+
+// The Map line is the map name the run settled: Notes:MapName decides it only
+// when the name came from there, and nothing when the argument named the map.
+TEST(Rules, TheMapLineFollowsWhereTheNameCameFrom) {
+  const struct {
+    MapSource source;
+    std::string map_line;
+    std::string map_name_unused;
+  } cases[] = {
+      {MapSource::kArgument, "Map = alpha.lvl\n", "the map-name argument names the map"},
+      {MapSource::kNotes, "Map = alpha.lvl <- Notes:MapName\n", ""},
+      {MapSource::kGenerated, "Map = alpha.lvl\n", ""},
+      {MapSource::kDefault, "Map = alpha.lvl\n", ""},
+  };
+  for (const auto& c : cases) {
+    const ConversionNames names{"svs.cfg", "svs.cfg", "alpha.lvl", c.source};
+    Translation translation = translate(names, settings_with({}));
+    std::string shown = lines(translation);
+    EXPECT_EQ(shown.substr(0, shown.find('\n') + 1), c.map_line);
+    EXPECT_EQ(not_needed_because(translation, kMapNameSetting), c.map_name_unused);
+  }
+}
+
+// A failed test other than a number's zero names the value that settled it.
+TEST(Rules, WhatSettledAnAlternative) {
+  const Condition condition = {
+      {{SettingTest::kNotEquals, kFlagModeSetting, 2}, {SettingTest::kNonZero, kMaxFlagsSetting}},
+      {{SettingTest::kPresent, kLevelFilesSetting}, {SettingTest::kNonZero, kBallCountSetting}}};
+  Decision decision = decide(condition, settings_with({{kFlagModeSetting, 2}}));
+  EXPECT_FALSE(decision.holds);
+  const std::vector<std::pair<SettingId, std::string>> not_read = {
+      {kMaxFlagsSetting, "Flag:FlagMode is 2"}, {kBallCountSetting, "Misc:LevelFiles is empty"}};
+  EXPECT_EQ(decision.not_read, not_read);
 }
 
 // arena.conf's text is the decisions written out, in the tables' order.

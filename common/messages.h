@@ -92,7 +92,9 @@ constexpr char kNotNeeded[] = "; not needed: %s";
 constexpr char kNotNeededMapArgument[] = "the map-name argument names the map";
 constexpr char kNotNeededNoFlagCount[] = "no Flag:FlagCount line is written";
 constexpr char kNotNeededNoSpawnRadius[] = "no spawn radius is written";
-constexpr char kNotNeededValue[] = "%s is %s";  // the value that settled the outcome
+// The setting read before it that settled the outcome, with its value.
+constexpr char kNotNeededValue[] = "%s is %s";
+constexpr char kNotNeededEmpty[] = "%s is empty";
 constexpr char kNotNeededPeriodic[] = "the Periodic pair attaches points_periodic";
 
 // --explain: what each setting decided in arena.conf.

@@ -74,8 +74,7 @@ class Explainer : public SurveyListener {
         map_argument_(map_argument),
         settings_(settings),
         out_(out),
-        translation_(translate(names, settings)),
-        map_(choose_map_name(map_argument, settings.text(kMapNameSetting), names.base_name)) {}
+        translation_(translate(names, settings)) {}
 
   void warning(std::uint64_t line, const std::string& text) override {
     print(fill_in(message::kWarningLine, {place(names_.config_path, line), text}));
@@ -92,9 +91,7 @@ class Explainer : public SurveyListener {
       if (source.key_line.line != 0 && section != section_header(kSettingNames[id].section)) {
         value += fill_in(message::kStoodIn, section);
       }
-      std::string reason = id == kMapNameSetting && map_.source == MapSource::kArgument
-                               ? message::kNotNeededMapArgument
-                               : not_needed_because(translation_, id);
+      std::string reason = not_needed_because(translation_, id);
       if (!reason.empty()) value += fill_in(message::kNotNeeded, reason);
       print(fill_in(message::kSettingLine,
                     {place(names_.config_path, source.key_line.line), setting_name(id), value}));
@@ -112,7 +109,7 @@ class Explainer : public SurveyListener {
     }
     for (const LineDecision& line : translation_.lines) {
       std::string reason =
-          line.rule->written_when.empty() ? map_reason() : decided_by(settings_, line.decided_by);
+          line.rule->from_map_name ? map_reason(line) : decided_by(settings_, line.decided_by);
       print(line.decision.holds
                 ? fill_in(message::kLineWritten, {kArenaConfName, line.line, reason})
                 : fill_in(message::kLineNotWritten, {kArenaConfName, line.rule->key, reason}));
@@ -132,12 +129,12 @@ class Explainer : public SurveyListener {
   void print(const std::string& text) { std::fputs(text.c_str(), out_); }
 
   // Where the Map line's name came from.
-  std::string map_reason() const {
-    switch (map_.source) {
+  std::string map_reason(const LineDecision& line) const {
+    switch (names_.map_source) {
       case MapSource::kArgument:
         return message::kMapFromArgument;
       case MapSource::kNotes:
-        return decided_by(settings_, {kMapNameSetting});
+        return decided_by(settings_, line.decided_by);
       case MapSource::kGenerated:
         return fill_in(message::kMapMadeFrom, names_.base_name);
       case MapSource::kDefault:
@@ -192,7 +189,6 @@ class Explainer : public SurveyListener {
   const LegacySettings& settings_;
   std::FILE* out_;
   const Translation translation_;
-  const MapNameChoice map_;
 };
 
 }  // namespace

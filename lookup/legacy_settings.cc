@@ -2,22 +2,17 @@
 
 #include <string>
 
-const SettingName kSettingNames[kSettingCount] = {
-    {"Notes", "MapName", false, 0, kMapNameChars},
-    {"Flag", "FlagMode", true, -1, kIntegerFieldChars},
-    {"Flag", "MaxFlags", true, 0, kIntegerFieldChars},
-    {"Flag", "RandomFlags", true, 0, kIntegerFieldChars},
-    {"Prize", "MinimumVirtual", true, 256, kIntegerFieldChars},
-    {"Soccer", "BallCount", true, 0, kIntegerFieldChars},
-    {"Misc", "LevelFiles", false, 0, kLevelFilesChars},
-    {"Misc", "SaveSpawnScore", true, 1, kIntegerFieldChars},
-    {"Periodic", "RewardDelay", true, 0, kIntegerFieldChars},
-    {"Periodic", "RewardPoints", true, 0, kIntegerFieldChars},
-    {"Territory", "RewardDelay", true, 0, kIntegerFieldChars},
-    {"Territory", "RewardPoints", true, 0, kIntegerFieldChars},
-    {"King", "ExpireTime", true, 0, kIntegerFieldChars},
-    {"King", "RewardFactor", true, 0, kIntegerFieldChars},
-};
+namespace {
+
+constexpr bool every_value_fits() {
+  for (const SettingName& name : kSettingNames) {
+    if (name.max_chars > kLongestValueChars) return false;
+  }
+  return true;
+}
+static_assert(every_value_fits(), "SettingValue::text holds every setting's value");
+
+}  // namespace
 
 std::string setting_name(SettingId id) {
   return std::string(kSettingNames[id].section) + ":" + kSettingNames[id].key;

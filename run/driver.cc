@@ -161,6 +161,7 @@ class Run {
     }
     messages_.say(map.message);
     names.map_name = map.map_name;
+    names.map_source = map.source;
     if (options_.explain) {
       if (explain_conversion(input, names, map_argument, settings, options_.quiet, stdout))
         return 0;

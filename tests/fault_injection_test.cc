@@ -303,26 +303,32 @@ TEST_F(FaultInjection, EarlierFileReadOnce) {
 TEST_F(FaultInjection, ExplainReportsEveryFailedRead) {
   TempDir dir;
   dir.write("svs.cfg", "[flag]\n[Flag]\nMaxFlags=3\n");
-  const std::vector<std::string> options = {"--explain", "-q"};
-  int injected = 0;
-  for (const Call& call : trace_run(dir.path(), options)) {
-    if (!call.in_main || (call.name != "read" && call.name != "lseek")) continue;
-    std::string injection =
-        "inject=" + call.name + ":error=EIO:when=" + std::to_string(call.occurrence);
-    SCOPED_TRACE(injection);
-    std::vector<std::string> traced = {"-f", "-qq",     "-o",           "/dev/null",
-                                       "-e", injection, VELKIN_PROGRAM, "svs.cfg"};
-    traced.insert(traced.end(), options.begin(), options.end());
-    ProgramResult result = run_program(kStrace, traced, dir.path());
-    EXPECT_EQ(result.status, 1);
-    const std::string failure = "cannot read svs.cfg.\n";
-    EXPECT_TRUE(result.out.size() >= failure.size() &&
-                result.out.compare(result.out.size() - failure.size(), failure.size(), failure) ==
-                    0)
-        << result.out;
-    ++injected;
+  // -q reads twice (the settings, the warnings); in full, once more between
+  // them, for the sections the setting lines name.
+  const std::pair<std::vector<std::string>, int> runs[] = {{{"--explain", "-q"}, 6},
+                                                           {{"--explain"}, 9}};
+  for (const auto& [options, reads] : runs) {
+    SCOPED_TRACE(options.size());
+    int injected = 0;
+    for (const Call& call : trace_run(dir.path(), options)) {
+      if (!call.in_main || (call.name != "read" && call.name != "lseek")) continue;
+      std::string injection =
+          "inject=" + call.name + ":error=EIO:when=" + std::to_string(call.occurrence);
+      SCOPED_TRACE(injection);
+      std::vector<std::string> traced = {"-f", "-qq",     "-o",           "/dev/null",
+                                         "-e", injection, VELKIN_PROGRAM, "svs.cfg"};
+      traced.insert(traced.end(), options.begin(), options.end());
+      ProgramResult result = run_program(kStrace, traced, dir.path());
+      EXPECT_EQ(result.status, 1);
+      const std::string failure = "cannot read svs.cfg.\n";
+      EXPECT_TRUE(result.out.size() >= failure.size() &&
+                  result.out.compare(result.out.size() - failure.size(), failure.size(), failure) ==
+                      0)
+          << result.out;
+      ++injected;
+    }
+    EXPECT_GE(injected, reads);  // a seek and reads a pass
   }
-  EXPECT_GE(injected, 6);  // two passes with -q, each a seek and reads
   EXPECT_EQ(dir.read("arena.conf", "<none>"), "<none>");
 }
 

@@ -26,8 +26,9 @@ inline bool explain_bytes(const std::string& bytes, std::string& explanation, st
     LegacySettings settings;
     made = read_legacy_settings(input, settings);
     ConversionNames names{"svs.cfg", "svs.cfg", ""};
-    names.map_name =
-        choose_map_name(nullptr, settings.text(kMapNameSetting), names.base_name).map_name;
+    MapNameChoice map = choose_map_name(nullptr, settings.text(kMapNameSetting), names.base_name);
+    names.map_name = map.map_name;
+    names.map_source = map.source;
     made = made && explain_conversion(input, names, nullptr, settings, false, out);
     conf = arena_conf_text(names, settings);
     std::rewind(out);
