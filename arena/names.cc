@@ -7,7 +7,7 @@ namespace {
 
 constexpr char kDefaultMapName[] = "smallmap.lvl";
 constexpr std::string_view kMapExtension = ".lvl";
-constexpr std::string_view kGeneratedExtension = "lvl";
+constexpr std::string_view kGeneratedExtension = kMapExtension.substr(1);  // "lvl"
 // The base name follows the last of either, on every platform alike: a
 // Windows path means the same on Linux, and POSIX paths have only '/'.
 constexpr char kBaseNameSeparators[] = "\\/";

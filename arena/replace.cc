@@ -143,7 +143,7 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes,
   sys::Interruptions interruptions;
   if (!interruptions.watching()) return ReplaceResult::kCannotWrite;
   const std::string directory = sys::directory_part(target.path);
-  const std::string flushed_directory = directory.empty() ? "." : directory;
+  const std::string flushed_directory = sys::folder_of(target.path);
 
   // The new file, complete and on the disk.
   OwnedName fresh(interruptions, kNewFileSlot);

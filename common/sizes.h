@@ -25,8 +25,9 @@ constexpr std::size_t kMapNameChars = 15;
 // An explanation quotes at most this many characters of a line.
 constexpr std::size_t kExcerptChars = 40;
 
-// The legacy file is read in blocks of this many bytes, so memory does not
-// grow with the input.
+// Files are read in blocks of this many bytes (the legacy file, an earlier
+// arena.conf, a copy made for a backup), so that a read's buffer does not
+// grow with the file.
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
 // One answer typed at the terminal chooser, line end included.
 constexpr std::size_t kAnswerBytes = 4096;

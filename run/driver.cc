@@ -67,12 +67,6 @@ Output output_of(const Options& options) {
   return {inside, inside};
 }
 
-// The folder `path` is in, as a path ("." for the current one).
-std::string folder_of(const std::string& path) {
-  std::string folder = sys::directory_or_drive_part(path);
-  return folder.empty() ? "." : folder;
-}
-
 // What stands at the output's name before the run.
 struct Earlier {
   bool exists = false;
@@ -181,7 +175,8 @@ class Run {
       return failed_;
     }
     // No folder is made for the output.
-    if (!earlier.exists && sys::path_kind(folder_of(output.path)) != sys::PathKind::kDirectory) {
+    if (!earlier.exists &&
+        sys::path_kind(sys::folder_or_drive_of(output.path)) != sys::PathKind::kDirectory) {
       messages_.fail(message::fill_in(message::kCannotCreate, output.name));
       return failed_;
     }

@@ -1,5 +1,7 @@
-// Files, folders and paths as each platform has them (posix.cc, win32.cc):
-// every fact about them that differs between platforms is defined here once.
+// Files, folders and paths, the same calls on every platform: what a path's
+// parts are, what a name stands for, reading a file whole and safely (never
+// waiting on a pipe or a device), and how text reaches a file. The facts that
+// differ between platforms are defined once, in posix.cc and win32.cc.
 #pragma once
 
 #include <cstdio>
@@ -27,6 +29,10 @@ bool is_separator_or_drive(char c);
 std::string directory_part(std::string_view path);
 // The same, where on Windows a drive's ':' also ends it ("C:b" gives "C:").
 std::string directory_or_drive_part(std::string_view path);
+// The folder holding `path`, as a path to open: its directory part, or "."
+// for a bare name; and the same by directory_or_drive_part.
+std::string folder_of(std::string_view path);
+std::string folder_or_drive_of(std::string_view path);
 
 enum class PathKind {
   kMissing,    // nothing has that name (nor has a folder on the way)

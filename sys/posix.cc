@@ -16,6 +16,7 @@
 #include "sys/console.h"
 #include "sys/files.h"
 #include "sys/interruptions.h"
+#include "sys/process.h"
 #include "sys/replace_steps.h"
 
 namespace sys {
@@ -82,12 +83,6 @@ namespace {
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain of links
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The folder holding `path`, to stat it.
-std::string folder_of(const std::string& path) {
-  std::string folder = directory_part(path);
-  return folder.empty() ? "." : folder;
-}
-
 // The kernel's protected_symlinks rule: in a sticky, world-writable directory
 // a link is followed only for its owner, or when it belongs to the directory's
 // owner. velkin follows links by hand, so it applies the rule itself.
@@ -142,10 +137,8 @@ bool inspect(const std::string& path, Target& target) {
     ssize_t length = readlink(at.c_str(), destination.data(), destination.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= destination.size()) return false;
     destination.resize(static_cast<std::size_t>(length));
-    std::size_t slash = at.rfind('/');
-    at = destination[0] == '/' || slash == std::string::npos
-             ? destination
-             : at.substr(0, slash + 1) + destination;
+    // A relative destination is relative to the link's own folder.
+    at = is_separator(destination[0]) ? destination : directory_part(at) + destination;
   }
   if (!S_ISREG(status.st_mode)) return false;
   // The kernel's own verdict on writing through `path`: permissions (root may
@@ -300,7 +293,12 @@ void Interruptions::track(int slot, const std::string* name) {
 
 void Interruptions::act_on_pending() {}  // the handler acts at once
 
-// The terminal.
+// The process and the terminal.
+
+void prepare_process() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 const char* manual_pointer() { return message::kManualPage; }
 

@@ -12,7 +12,12 @@
 #include "sys/console.h"
 #include "sys/files.h"
 #include "sys/interruptions.h"
+#include "sys/process.h"
 #include "sys/replace_steps.h"
+
+// The MinGW runtime would expand * and ? in the arguments before main; velkin
+// does it itself, once the options are read, in the same order everywhere.
+int _dowildcard = 0;
 
 namespace sys {
 
@@ -251,7 +256,9 @@ void Interruptions::act_on_pending() {
   ExitProcess(kInterruptedStatus);
 }
 
-// The console window.
+// The process and the console window.
+
+void prepare_process() {}
 
 namespace {
 

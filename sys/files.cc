@@ -1,8 +1,7 @@
-// The platform layer's parts that read the same on every platform, built on
-// the facts that posix.cc and win32.cc define.
-#include "common/sizes.h"
-#include "sys/console.h"
+// The calls of files.h that read the same on every platform, built on the
+// facts that posix.cc and win32.cc define.
 #include "sys/files.h"
+#include "common/sizes.h"
 
 namespace sys {
 namespace {
@@ -13,12 +12,20 @@ std::string part_before(std::string_view path, bool (*ends_part)(char)) {
   return std::string(path.substr(0, end));
 }
 
+std::string or_current(std::string folder) { return folder.empty() ? "." : folder; }
+
 }  // namespace
 
 std::string directory_part(std::string_view path) { return part_before(path, is_separator); }
 
 std::string directory_or_drive_part(std::string_view path) {
   return part_before(path, is_separator_or_drive);
+}
+
+std::string folder_of(std::string_view path) { return or_current(directory_part(path)); }
+
+std::string folder_or_drive_of(std::string_view path) {
+  return or_current(directory_or_drive_part(path));
 }
 
 bool read_blocks(std::FILE* file, const std::function<bool(std::string_view)>& take) {
@@ -28,10 +35,6 @@ bool read_blocks(std::FILE* file, const std::function<bool(std::string_view)>& t
     if (got > 0 && !take(std::string_view(block.data(), got))) return false;
     if (got < block.size()) return !std::ferror(file);
   }
-}
-
-bool holds_window(const ConsoleFacts& facts) {
-  return facts.attached_processes == 1 && facts.input_is_console && facts.output_is_console;
 }
 
 }  // namespace sys
