@@ -69,21 +69,23 @@ struct RulesCase {
 // is attached and written, which settings decided it, and which settings
 // decided nothing, and why.
 TEST(Rules, Decisions) {
+  const std::string no_level_files = "no LevelFiles <- Misc:LevelFiles\n";
+  const std::string no_flag_game =
+      "no Flag:GameType <- Flag:FlagMode, Flag:MaxFlags\n"
+      "no Flag:FlagCount <- Flag:FlagMode, Flag:MaxFlags\n"
+      "no Flag:SpawnRadius <- Flag:FlagMode, Flag:MaxFlags\n";
+  const std::string no_soccer = "no Soccer:SpawnRadius <- Soccer:BallCount\n";
+  const std::string unused_flag_settings =
+      "Flag:RandomFlags: no Flag:FlagCount line is written\n"
+      "Prize:MinimumVirtual: no spawn radius is written\n";
   const std::string quiet_pairs =
       "Periodic:RewardPoints: Periodic:RewardDelay is 0\n"
       "Territory:RewardPoints: Territory:RewardDelay is 0\n"
       "King:RewardFactor: King:ExpireTime is 0\n";
   const RulesCase cases[] = {
       {"nothing set", settings_with({}), "fm_normal points_kill",
-       "Map = alpha.lvl\n"
-       "no LevelFiles <- Misc:LevelFiles\n"
-       "no Flag:GameType <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:FlagCount <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:SpawnRadius <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Soccer:SpawnRadius <- Soccer:BallCount\n",
-       "Flag:RandomFlags: no Flag:FlagCount line is written\n"
-       "Prize:MinimumVirtual: no spawn radius is written\n" +
-           quiet_pairs},
+       "Map = alpha.lvl\n" + no_level_files + no_flag_game + no_soccer,
+       unused_flag_settings + quiet_pairs},
       {"basic flags, random counts, level files",
        settings_with(
            {{kMaxFlagsSetting, 6}, {kRandomFlagsSetting, 1}, {kMinimumVirtualSetting, 500}},
@@ -108,20 +110,11 @@ TEST(Rules, Decisions) {
        "no Flag:FlagCount <- Flag:FlagMode\n"
        "no Flag:SpawnRadius <- Flag:FlagMode\n"
        "no Soccer:SpawnRadius <- Soccer:BallCount\n",
-       "Flag:RandomFlags: no Flag:FlagCount line is written\n"
-       "Prize:MinimumVirtual: no spawn radius is written\n" +
-           quiet_pairs},
+       unused_flag_settings + quiet_pairs},
       {"warzone without flags; a fixed count",
        settings_with({{kFlagModeSetting, 1}, {kMaxFlagsSetting, 0}}), "fm_normal points_kill fg_wz",
-       "Map = alpha.lvl\n"
-       "no LevelFiles <- Misc:LevelFiles\n"
-       "no Flag:GameType <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:FlagCount <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:SpawnRadius <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Soccer:SpawnRadius <- Soccer:BallCount\n",
-       "Flag:RandomFlags: no Flag:FlagCount line is written\n"
-       "Prize:MinimumVirtual: no spawn radius is written\n" +
-           quiet_pairs},
+       "Map = alpha.lvl\n" + no_level_files + no_flag_game + no_soccer,
+       unused_flag_settings + quiet_pairs},
       {"soccer alone needs the radius",
        settings_with({{kBallCountSetting, 2}, {kSaveSpawnScoreSetting, 0}, {kMaxFlagsSetting, 8}}),
        "fm_normal points_flag points_goal",
@@ -137,55 +130,31 @@ TEST(Rules, Decisions) {
                       {kPeriodicRewardPointsSetting, -100},
                       {kTerritoryRewardDelaySetting, 6000}}),
        "fm_normal points_kill points_periodic",
-       "Map = alpha.lvl\n"
-       "no LevelFiles <- Misc:LevelFiles\n"
-       "no Flag:GameType <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:FlagCount <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:SpawnRadius <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Soccer:SpawnRadius <- Soccer:BallCount\n",
-       "Flag:RandomFlags: no Flag:FlagCount line is written\n"
-       "Prize:MinimumVirtual: no spawn radius is written\n"
-       "Territory:RewardDelay: the Periodic pair attaches points_periodic\n"
-       "Territory:RewardPoints: the Periodic pair attaches points_periodic\n"
-       "King:RewardFactor: King:ExpireTime is 0\n"},
+       "Map = alpha.lvl\n" + no_level_files + no_flag_game + no_soccer,
+       unused_flag_settings + "Territory:RewardDelay: the Periodic pair attaches points_periodic\n"
+                              "Territory:RewardPoints: the Periodic pair attaches points_periodic\n"
+                              "King:RewardFactor: King:ExpireTime is 0\n"},
       {"half a Periodic pair, a whole Territory pair, half a King pair",
        settings_with({{kPeriodicRewardDelaySetting, 10},
                       {kTerritoryRewardDelaySetting, 20},
                       {kTerritoryRewardPointsSetting, 30},
                       {kKingExpireTimeSetting, 5}}),
        "fm_normal points_kill points_periodic",
-       "Map = alpha.lvl\n"
-       "no LevelFiles <- Misc:LevelFiles\n"
-       "no Flag:GameType <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:FlagCount <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:SpawnRadius <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Soccer:SpawnRadius <- Soccer:BallCount\n",
+       "Map = alpha.lvl\n" + no_level_files + no_flag_game + no_soccer,
        "Flag:RandomFlags: no Flag:FlagCount line is written\n"
        "Prize:MinimumVirtual: no spawn radius is written\n"},
       {"level files of one character", settings_with({{kSaveSpawnScoreSetting, 0}}, "a"),
        "fm_normal",
        "Map = alpha.lvl\n"
-       "LevelFiles = a <- Misc:LevelFiles\n"
-       "no Flag:GameType <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:FlagCount <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:SpawnRadius <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Soccer:SpawnRadius <- Soccer:BallCount\n",
-       "Flag:RandomFlags: no Flag:FlagCount line is written\n"
-       "Prize:MinimumVirtual: no spawn radius is written\n" +
-           quiet_pairs},
+       "LevelFiles = a <- Misc:LevelFiles\n" +
+           no_flag_game + no_soccer,
+       unused_flag_settings + quiet_pairs},
       {"negative values count as set; a whole King pair",
        settings_with({{kKingExpireTimeSetting, -1}, {kKingRewardFactorSetting, -2}}),
        "fm_normal points_kill koth",
-       "Map = alpha.lvl\n"
-       "no LevelFiles <- Misc:LevelFiles\n"
-       "no Flag:GameType <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:FlagCount <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Flag:SpawnRadius <- Flag:FlagMode, Flag:MaxFlags\n"
-       "no Soccer:SpawnRadius <- Soccer:BallCount\n",
-       "Flag:RandomFlags: no Flag:FlagCount line is written\n"
-       "Prize:MinimumVirtual: no spawn radius is written\n"
-       "Periodic:RewardPoints: Periodic:RewardDelay is 0\n"
-       "Territory:RewardPoints: Territory:RewardDelay is 0\n"},
+       "Map = alpha.lvl\n" + no_level_files + no_flag_game + no_soccer,
+       unused_flag_settings + "Periodic:RewardPoints: Periodic:RewardDelay is 0\n"
+                              "Territory:RewardPoints: Territory:RewardDelay is 0\n"},
   };
   const ConversionNames names{"svs.cfg", "svs.cfg", "alpha.lvl"};
   for (const RulesCase& c : cases) {
