@@ -316,6 +316,35 @@ TEST(ArenaConfFile, SymbolicLinkStaysALink) {
   EXPECT_EQ(dir.read("shared/new.conf").substr(0, 20), "; put this file and ");
 }
 
+// A link reached through a folder (-o arena/arena.conf) leads where it points:
+// a relative destination from the link's own folder, an absolute one as it is.
+TEST(ArenaConfFile, LinkInAFolderLeadsWhereItPoints) {
+  struct LinkCase {
+    const char* name;
+    std::string destination;  // from arena/, or absolute
+    std::string target;       // from the test's folder
+  };
+  TempDir dir;
+  const LinkCase cases[] = {
+      {"relative, into a folder beside the link", "s/main.conf", "arena/s/main.conf"},
+      {"absolute", (dir.path() / "shared/main.conf").string(), "shared/main.conf"},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("arena/svs.cfg", "");
+    dir.write(c.target, kEarlier);
+    std::filesystem::remove(dir.path() / "arena/arena.conf");
+    std::filesystem::create_symlink(c.destination, dir.path() / "arena/arena.conf");
+    ProgramResult result =
+        run_program(VELKIN_PROGRAM, {"-q", "-o", "arena/arena.conf", "arena/svs.cfg"}, dir.path());
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "arena/arena.conf"));
+    EXPECT_EQ(dir.read(c.target).substr(0, 20), "; put this file and ");
+    EXPECT_EQ(dir.read(c.target + ".bak"), kEarlier);
+  }
+}
+
 TEST(ArenaConfFile, HardLinkBecomesAFileOfItsOwn) {
   TempDir dir;
   dir.write("svs.cfg", "");
