@@ -20,10 +20,7 @@ std::string block_of(const Translation& translation, Block block) {
 }  // namespace
 
 std::string arena_conf_text(const ConversionNames& names, const LegacySettings& settings) {
-  return arena_conf_text(names, translate(names, settings));
-}
-
-std::string arena_conf_text(const ConversionNames& names, const Translation& translation) {
+  const Translation translation = translate(names, settings);
   std::string text = "; put this file and " + names.config_path +
                      " in arenas/<arena name of your choice>\n\n" + "#include " + names.base_name +
                      "\n\n[General]\n" + lines_of(translation, Block::kGeneral) + "\n";

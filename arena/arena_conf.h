@@ -14,5 +14,3 @@ constexpr char kArenaConfName[] = "arena.conf";
 
 // The whole of arena.conf for `settings`, with LF line ends.
 std::string arena_conf_text(const ConversionNames& names, const LegacySettings& settings);
-// The same, for the rules already taken.
-std::string arena_conf_text(const ConversionNames& names, const Translation& translation);
