@@ -24,15 +24,6 @@ bool passes(const SettingTest& test, const LegacySettings& settings) {
   return settings.text(test.setting)[0] != '\0';
 }
 
-// Why the tests after `test`, which failed, are not read.
-std::string settled_by(const SettingTest& test, const LegacySettings& settings) {
-  if (test.kind == SettingTest::kPresent) {
-    return message::fill_in(message::kNotNeededEmpty, setting_name(test.setting));
-  }
-  return message::fill_in(message::kNotNeededValue,
-                          {setting_name(test.setting), number_of(settings, test.setting)});
-}
-
 }  // namespace
 
 const std::vector<ModuleRule>& module_rules() {
@@ -130,22 +121,33 @@ Decision decide(const Condition& condition, const LegacySettings& settings) {
   for (std::size_t i = 0; i < condition.size(); ++i) {
     const std::vector<SettingTest>& tests = condition[i];
     std::size_t read = 0;
-    std::string because;  // empty: an earlier alternative held, which the rule explains
+    const SettingTest* failed = nullptr;  // stays so when an earlier alternative held
     if (!decision.holds) {
       bool all = true;
       while (all && read < tests.size()) {
         const SettingTest& test = tests[read++];
         decision.consulted.push_back(test.setting);
         all = passes(test, settings);
-        if (!all) because = settled_by(test, settings);
+        if (!all) failed = &test;
       }
       decision.holds = all;
       decision.alternative = i;
     }
     for (; read < tests.size(); ++read)
-      decision.not_read.emplace_back(tests[read].setting, because);
+      decision.not_read.push_back(
+          {tests[read].setting, failed, failed ? settings.number(failed->setting) : 0});
   }
   return decision;
+}
+
+std::string settled_reason(const Decision::NotRead& not_read) {
+  const SettingTest* test = not_read.settled_by;
+  if (!test) return "";
+  if (test->kind == SettingTest::kPresent) {
+    return message::fill_in(message::kNotNeededEmpty, setting_name(test->setting));
+  }
+  return message::fill_in(message::kNotNeededValue,
+                          {setting_name(test->setting), std::to_string(not_read.settled_value)});
 }
 
 Translation translate(const ConversionNames& names, const LegacySettings& settings) {
@@ -188,13 +190,14 @@ std::string not_needed_because(const Translation& translation, SettingId id) {
   }
   // Not read by a condition: after a failed test, or after an alternative that held.
   for (const ModuleDecision& module : translation.modules) {
-    for (const auto& [setting, because] : module.decision.not_read) {
-      if (setting == id) return because.empty() ? module.rule->earlier_alternative_held : because;
+    for (const Decision::NotRead& not_read : module.decision.not_read) {
+      if (not_read.setting != id) continue;
+      return not_read.settled_by ? settled_reason(not_read) : module.rule->earlier_alternative_held;
     }
   }
   for (const LineDecision& line : translation.lines) {
-    for (const auto& [setting, because] : line.decision.not_read) {
-      if (setting == id && !because.empty()) return because;
+    for (const Decision::NotRead& not_read : line.decision.not_read) {
+      if (not_read.setting == id && not_read.settled_by) return settled_reason(not_read);
     }
   }
   for (const LineDecision& line : translation.lines) {

@@ -63,9 +63,19 @@ struct Decision {
   std::size_t alternative = 0;       // the one that held
   std::vector<SettingId> consulted;  // the settings it read, in order
   // The settings of the condition it did not read, each with why.
-  std::vector<std::pair<SettingId, std::string>> not_read;
+  struct NotRead {
+    SettingId setting;
+    const SettingTest*
+        settled_by;     // the failed test before it; nullptr: an earlier alternative held
+    int settled_value;  // the number that test read
+  };
+  std::vector<NotRead> not_read;
 };
 Decision decide(const Condition& condition, const LegacySettings& settings);
+
+// Why a setting was not read after a failed test: "Section:Key is 0" and the
+// like. Empty when an earlier alternative held, which only the rule explains.
+std::string settled_reason(const Decision::NotRead& not_read);
 
 struct ModuleDecision {
   const ModuleRule* rule;

@@ -229,7 +229,11 @@ TEST(Rules, WhatSettledAnAlternative) {
   EXPECT_FALSE(decision.holds);
   const std::vector<std::pair<SettingId, std::string>> not_read = {
       {kMaxFlagsSetting, "Flag:FlagMode is 2"}, {kBallCountSetting, "Misc:LevelFiles is empty"}};
-  EXPECT_EQ(decision.not_read, not_read);
+  std::vector<std::pair<SettingId, std::string>> reasons;
+  for (const Decision::NotRead& entry : decision.not_read) {
+    reasons.emplace_back(entry.setting, settled_reason(entry));
+  }
+  EXPECT_EQ(reasons, not_read);
 }
 
 // arena.conf's text is the decisions written out, in the tables' order.
