@@ -125,6 +125,7 @@ constexpr char kCtrlZ[] = "a Ctrl-Z byte ends the input here: what follows it is
 constexpr char kSecondHeader[] =
     "a second %s header: keys are looked for after the first, on line %s";
 constexpr char kNoSections[] = "none of the sections velkin reads is in this file: %s";
+constexpr char kMoreOfAKind[] = "%s more warnings like the one on line %s are not shown";
 constexpr char kNoNumberInValue[] = "%s = '%s' holds no number: the default %s applies";
 constexpr char kTextAfterNumber[] = "%s = '%s': the text after the number %s is ignored";
 constexpr char kBeyondRange[] = "%s = '%s' is beyond the 32-bit range: it is read as %s";

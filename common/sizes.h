@@ -24,6 +24,8 @@ constexpr std::size_t kMapNameChars = 15;
 
 // An explanation quotes at most this many characters of a line.
 constexpr std::size_t kExcerptChars = 40;
+// At most this many warnings of one kind are shown; the rest are counted.
+constexpr std::size_t kWarningsOfAKind = 10;
 
 // Files are read in blocks of this many bytes (the legacy file, an earlier
 // arena.conf, a copy made for a backup), so that a read's buffer does not

@@ -9,7 +9,6 @@
 #include "common/messages.h"
 #include "common/sizes.h"
 #include "lookup/lookup.h"
-#include "lookup/survey.h"
 
 namespace {
 
@@ -56,17 +55,7 @@ std::string decided_by(const LegacySettings& settings, const std::vector<Setting
   return list;
 }
 
-// The first pass: the sections the key lines stood in, which the setting
-// lines name before any warning is printed.
-class KeyLines : public SurveyListener {
- public:
-  void warning(std::uint64_t, const std::string&) override {}
-  void key_line(SettingId id, const KeyLineSeen& line) override { seen[id] = line; }
-
-  KeyLineSeen seen[kSettingCount] = {};
-};
-
-class Explainer : public SurveyListener {
+class Explainer {
  public:
   Explainer(const ConversionNames& names, const char* map_argument, const LegacySettings& settings,
             std::FILE* out)
@@ -76,18 +65,33 @@ class Explainer : public SurveyListener {
         out_(out),
         translation_(translate(names, settings)) {}
 
-  void warning(std::uint64_t line, const std::string& text) override {
+  void warning(std::uint64_t line, const std::string& text) {
     print(fill_in(message::kWarningLine, {place(names_.config_path, line), text}));
   }
 
-  void key_line(SettingId id, const KeyLineSeen& line) override { warn_of_value(id, line); }
+  // The warnings in the order of the file, those of the run itself, then
+  // what was left out.
+  void print_warnings() {
+    for (const Warning& warning : settings_.warnings.kept()) {
+      if (warning.kind) {
+        this->warning(warning.line, warning.text);
+      } else {
+        warn_of_value(warning.setting, warning.line);
+      }
+    }
+    warn_of_map_argument();
+    for (const Warnings::LeftOut& left : settings_.warnings.left_out()) {
+      warning(0, fill_in(message::kMoreOfAKind,
+                         {std::to_string(left.count), std::to_string(left.last_kept_line)}));
+    }
+  }
 
-  void print_settings(const KeyLines& key_lines) {
+  void print_settings() {
     for (std::size_t i = 0; i < kSettingCount; ++i) {
       auto id = static_cast<SettingId>(i);
       const SettingValue& source = settings_.values[id];
       std::string value = value_as_read(settings_, id);
-      const std::string& section = key_lines.seen[id].section;
+      const std::string& section = source.stood_under;
       if (source.key_line.line != 0 && section != section_header(kSettingNames[id].section)) {
         value += fill_in(message::kStoodIn, section);
       }
@@ -143,14 +147,14 @@ class Explainer : public SurveyListener {
     return message::kMapByDefault;
   }
 
-  // What does not read as it looks in a value that was read.
-  void warn_of_value(SettingId id, const KeyLineSeen& line) {
+  // What does not read as it looks in a value that was read on `line`.
+  void warn_of_value(SettingId id, std::uint64_t line) {
     const SettingName& setting = kSettingNames[id];
     const SettingValue& source = settings_.values[id];
     if (!source.found) return;  // absent or empty: the setting line says so
     const std::string name = setting_name(id);
     const std::string text = source.text;
-    auto warn = [&](const std::string& warning_text) { warning(line.line, warning_text); };
+    auto warn = [&](const std::string& warning_text) { warning(line, warning_text); };
     if (setting.is_number) {
       if (source.value_length > setting.max_chars) {
         warn(fill_in(message::kNumberCut, {name, std::to_string(setting.max_chars), text}));
@@ -176,7 +180,8 @@ class Explainer : public SurveyListener {
     }
     if (id == kMapNameSetting) {
       // The name the line gives, whole, as the conversion would make it.
-      std::string intended = with_map_extension(line.text.substr(line.text.find('=') + 1));
+      const std::string& text_line = source.line_text;
+      std::string intended = with_map_extension(text_line.substr(text_line.find('=') + 1));
       if (intended.size() > kMapNameChars) {
         warn(fill_in(message::kMapNameCut, {intended, std::to_string(kMapNameChars),
                                             names_.map_name, intended.substr(kMapNameChars)}));
@@ -193,17 +198,12 @@ class Explainer : public SurveyListener {
 
 }  // namespace
 
-bool explain_conversion(std::FILE* input, const ConversionNames& names, const char* map_argument,
+void explain_conversion(const ConversionNames& names, const char* map_argument,
                         const LegacySettings& settings, bool warnings_only, std::FILE* out) {
   Explainer explainer(names, map_argument, settings, out);
   if (!warnings_only) {
-    KeyLines key_lines;
-    if (!survey_settings(input, settings, key_lines)) return false;
-    explainer.print_settings(key_lines);
+    explainer.print_settings();
     explainer.print_decisions();
   }
-  // The warnings come in the order of the file.
-  if (!survey_settings(input, settings, explainer)) return false;
-  explainer.warn_of_map_argument();
-  return true;
+  explainer.print_warnings();
 }

@@ -8,11 +8,9 @@
 #include "arena/arena_conf.h"
 #include "lookup/legacy_settings.h"
 
-// Writes to `out`, for the conversion of `input` (read into `settings` by
-// read_legacy_settings, with `names` settled; `map_argument` is nullptr when
+// Writes to `out`, for the conversion read into `settings` by
+// read_legacy_settings (with `names` settled; `map_argument` is nullptr when
 // there was none): a line per setting, a line per decision, then a line per
-// warning, or only the warnings when `warnings_only`. Reads the input again
-// (twice, or once for the warnings alone). False when it could not be read;
-// what was written by then stays written.
-bool explain_conversion(std::FILE* input, const ConversionNames& names, const char* map_argument,
+// warning, or only the warnings when `warnings_only`.
+void explain_conversion(const ConversionNames& names, const char* map_argument,
                         const LegacySettings& settings, bool warnings_only, std::FILE* out);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/sizes.h"
 #include "lookup/lookup.h"
@@ -73,15 +75,56 @@ struct SettingValue {
   MatchedLine key_line;               // line 0: no key line was found
   bool has_equals;
   std::size_t value_length;  // before it was cut to fit
+  std::string stood_under;   // the last '[' line before its key line, up to its ']', as quoted
+  std::string line_text;     // its key line up to its end, a CR or a NUL
+};
+
+// A line that does not read as it looks.
+struct Warning {
+  std::uint64_t line;  // 0 where no line fits
+  const char* kind;    // the message it was made from; nullptr marks where the
+                       // warnings about `setting`'s value belong
+  std::string text;
+  SettingId setting;
+};
+
+// The warnings of a pass, in the order of the file: at most
+// kWarningsOfAKind of one kind are kept, and the rest only counted, so that
+// a huge file of one trap costs no memory.
+class Warnings {
+ public:
+  void add(std::uint64_t line, const char* kind, std::string text);
+  // Where the warnings about a value read on `line` go.
+  void add_value_of(std::uint64_t line, SettingId setting);
+
+  const std::vector<Warning>& kept() const { return kept_; }
+  // Each kind of which some were left out: how many, and the line of the last kept.
+  struct LeftOut {
+    const char* kind;
+    std::uint64_t count;
+    std::uint64_t last_kept_line;
+  };
+  const std::vector<LeftOut>& left_out() const { return left_out_; }
+
+ private:
+  struct Tally {
+    const char* kind;
+    std::uint64_t seen;
+  };
+  std::vector<Warning> kept_;
+  std::vector<Tally> tallies_;
+  std::vector<LeftOut> left_out_;
 };
 
 struct LegacySettings {
   SettingValue values[kSettingCount];  // by SettingId
+  Warnings warnings;
 
   int number(SettingId id) const { return values[id].number; }
   const char* text(SettingId id) const { return values[id].text; }
 };
 
-// Reads every setting from `input` in a single pass from its first byte.
-// Returns false when the input could not be read to the end of what was needed.
+// Reads every setting from `input`, and the lines that do not read as they
+// look, in a single pass over the whole file from its first byte. Returns
+// false when the input could not be read to its end.
 bool read_legacy_settings(std::FILE* input, LegacySettings& settings);

@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "lookup/line_ends.h"
 #include "lookup/lookup.h"
 #include "tests/fuzz/reference.h"
 #include "tests/temp_dir.h"
@@ -170,22 +169,6 @@ TEST(LegacySettings, LargeFilesAgreeWithTheReference) {
           << name.section << ":" << name.key;
     }
   }
-}
-
-TEST(LineEnds, VectorAndPlainAgree) {
-  std::mt19937 random(12345);
-  char chunk[kLineEndChunkBytes];
-  for (int round = 0; round < 20000; ++round) {
-    // Mostly line feeds and their neighbours in value, some of every byte.
-    for (char& c : chunk) {
-      unsigned pick = random();
-      c = static_cast<char>(pick % 4 == 0 ? pick >> 8 : '\n' + static_cast<int>(pick % 3) - 1);
-    }
-    ASSERT_EQ(line_end_mask_vector(chunk), line_end_mask_plain(chunk));
-  }
-  std::memset(chunk, '\n', sizeof chunk);
-  EXPECT_EQ(line_end_mask_vector(chunk), ~std::uint64_t{0});
-  EXPECT_EQ(line_end_mask_plain(chunk), ~std::uint64_t{0});
 }
 
 }  // namespace

@@ -23,14 +23,6 @@ bool starts_with(const Piece& piece, const char* prefix, std::size_t prefix_leng
          std::memcmp(piece.text, prefix, piece.length) == 0 && prefix[piece.length] == '\n';
 }
 
-// One query on its way through the file: first its header, then its key.
-struct Search {
-  enum State { kHeader, kKey, kDone } state;
-  SettingQuery* query;
-  std::string header;
-  std::size_t key_length;
-};
-
 // Copies the value of the key line `piece` into the query's destination: the
 // text after the first '=', up to the line's end, a lone CR or a NUL.
 void take_value(const Piece& piece, SettingQuery& query) {
@@ -52,14 +44,6 @@ void take_value(const Piece& piece, SettingQuery& query) {
   query.found = query.destination[0] != '\0' ? 1 : 0;
 }
 
-void look_for(const std::vector<Search>& searches, FirstBytes& filter) {
-  filter.clear();
-  for (const Search& search : searches) {
-    if (search.state == Search::kHeader) filter.add(search.header.data(), search.header.size());
-    if (search.state == Search::kKey) filter.add(search.query->key, search.key_length);
-  }
-}
-
 }  // namespace
 
 std::string section_header(const char* section) {
@@ -67,55 +51,74 @@ std::string section_header(const char* section) {
   return header.substr(0, kSectionHeaderBytes - 1);
 }
 
-bool find_settings(std::FILE* input, SettingQuery* queries, std::size_t count) {
-  std::vector<Search> searches;
+SettingSearch::SettingSearch(SettingQuery* queries, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     SettingQuery& query = queries[i];
     query.found = 0;
     query.header = query.key_line = {};
     query.has_equals = false;
     query.value_length = 0;
-    if (!input || !query.section || !query.key || !query.destination) {
+    if (!query.section || !query.key || !query.destination) {
       std::fputs(message::kNullPointer, stdout);
       continue;
     }
     if (query.capacity == 0) continue;
-    searches.push_back(
-        {Search::kHeader, &query, section_header(query.section), std::strlen(query.key)});
+    searches_.push_back({&query, section_header(query.section), std::strlen(query.key), false});
   }
-  if (!input) return false;
+  open_ = searches_.size();
+}
+
+void SettingSearch::add_first_bytes(FirstByteSet& set) const {
+  for (const Search& search : searches_) {
+    set.add(static_cast<unsigned char>(search.header[0]));
+    if (search.key_length > 0) set.add(static_cast<unsigned char>(search.query->key[0]));
+  }
+}
+
+bool SettingSearch::needs_every_piece() const {
+  for (const Search& search : searches_) {
+    // An empty key begins every piece; one that begins with a line end or a
+    // CR, the empty pieces too.
+    char first = search.query->key[0];
+    if (first == '\0' || first == '\n' || first == '\r') return true;
+  }
+  return false;
+}
+
+void SettingSearch::meet(const Piece& piece) {
+  // A key is looked for from the piece after its header on, through later
+  // sections, up to the first piece that begins with it.
+  for (Search& search : searches_) {
+    if (search.waiting_for_key && starts_with(piece, search.query->key, search.key_length)) {
+      take_value(piece, *search.query);
+      search.waiting_for_key = false;
+      --open_;
+    }
+  }
+  for (Search& search : searches_) {
+    if (search.query->header.line == 0 &&
+        starts_with(piece, search.header.data(), search.header.size())) {
+      search.query->header = {piece.offset, piece.line};
+      search.waiting_for_key = true;
+    }
+  }
+}
+
+bool find_settings(std::FILE* input, SettingQuery* queries, std::size_t count) {
+  if (!input) {
+    for (std::size_t i = 0; i < count; ++i) std::fputs(message::kNullPointer, stdout);
+    return false;
+  }
+  SettingSearch search(queries, count);
   PieceReader reader;
   if (!reader.start(input)) return false;
-
-  // Every key search runs from the line after its own header to the first line
-  // that begins with the key, through later sections.
-  auto filter = std::make_unique<FirstBytes>();
-  look_for(searches, *filter);
-  std::size_t open = searches.size();
+  auto set = std::make_unique<FirstByteSet>();
+  search.add_first_bytes(*set);
+  const bool every_piece = search.needs_every_piece();
   Piece piece;
-  while (open > 0) {
-    reader.skip(*filter);
-    if (!reader.next(piece)) break;
-    if (!filter->may_begin(piece.text)) continue;
-    bool changed = false;
-    for (Search& search : searches) {
-      if (search.state == Search::kKey &&
-          starts_with(piece, search.query->key, search.key_length)) {
-        take_value(piece, *search.query);
-        search.state = Search::kDone;
-        --open;
-        changed = true;
-      }
-    }
-    for (Search& search : searches) {
-      if (search.state == Search::kHeader &&
-          starts_with(piece, search.header.data(), search.header.size())) {
-        search.query->header = {piece.offset, piece.line};
-        search.state = Search::kKey;  // its key is looked for from the next piece on
-        changed = true;
-      }
-    }
-    if (changed) look_for(searches, *filter);
+  while (!search.done() &&
+         (every_piece ? reader.next(piece) : reader.next_candidate(*set, piece))) {
+    search.meet(piece);
   }
   return !reader.failed();
 }

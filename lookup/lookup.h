@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "lookup/reader.h"
 
 // "[section]", the header line that opens `section`, as long as a header can
 // be (kSectionHeaderBytes, terminator included): a longer name is cut.
@@ -52,6 +55,36 @@ struct SettingQuery {
 // `input` from its first byte. Returns false when the input could not be
 // read or rewound; the queries are then not to be trusted.
 bool find_settings(std::FILE* input, SettingQuery* queries, std::size_t count);
+
+// The queries' side of a pass for a caller that reads the pieces itself:
+// each query waits for its section's header, then for its key.
+class SettingSearch {
+ public:
+  // Clears the queries' results; prints "internal error: null pointer" for
+  // each that lacks a name or a destination (it is then never found).
+  SettingSearch(SettingQuery* queries, std::size_t count);
+  // Adds the bytes a header or key looked for can begin with.
+  void add_first_bytes(FirstByteSet& set) const;
+  // Some key can begin a piece with no first byte (a line end): the pass must
+  // meet every piece.
+  bool needs_every_piece() const;
+  // Matches the next piece that begins with one of those bytes, in the order
+  // of the file: a key line fills its query, a header starts its key search
+  // from the next piece on.
+  void meet(const Piece& piece);
+  // Every query has found its key line, or cannot.
+  bool done() const { return open_ == 0; }
+
+ private:
+  struct Search {
+    SettingQuery* query;
+    std::string header;
+    std::size_t key_length;
+    bool waiting_for_key;
+  };
+  std::vector<Search> searches_;
+  std::size_t open_ = 0;
+};
 
 // How a value's text reads as a number, the way find_setting_int reads it.
 struct NumberReading {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/sizes.h"
-#include "lookup/line_ends.h"
 
 namespace {
 
@@ -14,7 +13,6 @@ constexpr char kEndOfText = 0x1A;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";  // UTF-8's, at the very start only
 // Raw bytes that must be at hand to cut one piece: the piece, then a CR and an LF.
 constexpr std::size_t kPieceWindow = kLinePieceChars + 2;
-constexpr std::size_t kNoChunk = SIZE_MAX;
 
 }  // namespace
 
@@ -30,10 +28,8 @@ struct PieceReader::Window {
   bool drained = false;      // nothing more will come from the file
   bool failed = false;       // a read error ended the input
   bool ended_early = false;  // a Ctrl-Z ended it, with bytes after it
-  // The line-end mask of one chunk of the block, kept for the next piece.
-  std::size_t mask_chunk = kNoChunk;
-  std::uint64_t mask = 0;
-  alignas(kLineEndChunkBytes) char block[kReadBlockBytes + kLineEndChunkBytes];
+  bool line_start = true;    // block[begin] begins its line
+  alignas(kScanChunkBytes) char block[kReadBlockBytes + kScanChunkBytes];
 };
 
 namespace {
@@ -49,7 +45,6 @@ void fill(Window& window) {
     window.end -= window.begin;
     window.begin = 0;
   }
-  window.mask_chunk = kNoChunk;
   while (!window.drained && window.end < kPieceWindow) {
     char* at = window.block + window.end;
     std::size_t got = std::fread(at, 1, kReadBlockBytes - window.end, window.input);
@@ -67,20 +62,9 @@ void fill(Window& window) {
 }
 
 // The first line feed in block[from, limit), or `limit` when there is none.
-std::size_t find_line_end(Window& window, std::size_t from, std::size_t limit) {
-  std::size_t chunk = from / kLineEndChunkBytes;
-  if (chunk != window.mask_chunk) {
-    window.mask_chunk = chunk;
-    window.mask = line_end_mask_vector(window.block + chunk * kLineEndChunkBytes);
-  }
-  std::uint64_t mask = window.mask & (~std::uint64_t{0} << (from % kLineEndChunkBytes));
-  while (mask == 0) {
-    if (++chunk * kLineEndChunkBytes >= limit) return limit;
-    window.mask_chunk = chunk;
-    window.mask = mask = line_end_mask_vector(window.block + chunk * kLineEndChunkBytes);
-  }
-  std::size_t found = chunk * kLineEndChunkBytes + static_cast<std::size_t>(__builtin_ctzll(mask));
-  return found < limit ? found : limit;
+std::size_t find_line_end(const Window& window, std::size_t from, std::size_t limit) {
+  const void* found = std::memchr(window.block + from, '\n', limit - from);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - window.block) : limit;
 }
 
 }  // namespace
@@ -95,7 +79,7 @@ bool PieceReader::start(std::FILE* input) {
   window.line = 1;
   window.begin = window.end = 0;
   window.drained = window.failed = window.ended_early = false;
-  window.mask_chunk = kNoChunk;
+  window.line_start = true;
   if (std::fseek(input, 0, SEEK_SET) != 0) return false;
   std::clearerr(input);
   // Editors such as Notepad begin a file with a byte-order mark; without this
@@ -108,6 +92,7 @@ bool PieceReader::start(std::FILE* input) {
   return true;
 }
 
+// The reference cut, piece by piece.
 bool PieceReader::next(Piece& piece) {
   Window& window = *window_;
   if (window.end - window.begin < kPieceWindow && !window.drained) fill(window);
@@ -116,55 +101,41 @@ bool PieceReader::next(Piece& piece) {
   std::size_t window_end = window.end - start < kPieceWindow ? window.end : start + kPieceWindow;
   std::size_t line_feed = find_line_end(window, start, window_end);
   std::uint64_t offset = window.block_offset + start;
+  bool first_of_line = window.line_start;
   if (line_feed < window_end) {
     std::size_t length = line_feed - start;
     if (length > 0 && window.block[line_feed - 1] == '\r') --length;  // CR LF reads as LF
     if (length < kLinePieceChars) {
-      piece = {window.block + start, length, true, offset, window.line++};
+      piece = {window.block + start, length, true, offset, window.line++, first_of_line, false};
       window.begin = line_feed + 1;
+      window.line_start = true;
       return true;
     }
   }
-  // A long line, or the last line with no line feed.
+  // A long line, or the last line with no line feed. More of it follows
+  // unless all that is left of it is its line end.
   std::size_t length = window_end - start < kLinePieceChars ? window_end - start : kLinePieceChars;
-  piece = {window.block + start, length, false, offset, window.line};
-  window.begin = start + length;
+  std::size_t rest = start + length;
+  const char* after = window.block + rest;
+  bool continued = rest < window.end && after[0] != '\n' &&
+                   !(after[0] == '\r' && rest + 1 < window.end && after[1] == '\n');
+  piece = {window.block + start, length, false, offset, window.line, first_of_line, continued};
+  window.begin = rest;
+  window.line_start = false;
   return true;
 }
 
-// The pass over a large file is nearly all this loop, one step per line feed.
-// Whatever needs a closer look (a possible match, a long line, the end of what
-// is at hand) is left to next().
-void PieceReader::skip(const FirstBytes& filter) {
-  if (filter.any()) return;
+bool PieceReader::next_candidate(const FirstByteSet& set, Piece& piece) {
   Window& window = *window_;
-  std::size_t start = window.begin;
-  std::uint64_t lines = 0;
-  std::size_t chunk = start / kLineEndChunkBytes;
-  std::uint64_t mask = line_end_mask_vector(window.block + chunk * kLineEndChunkBytes) &
-                       (~std::uint64_t{0} << (start % kLineEndChunkBytes));
   for (;;) {
-    while (mask != 0) {
-      std::size_t line_feed =
-          chunk * kLineEndChunkBytes + static_cast<std::size_t>(__builtin_ctzll(mask));
-      if (line_feed >= window.end || line_feed - start >= kLinePieceChars ||
-          filter.may_begin(window.block + start)) {
-        window.begin = start;
-        window.line += lines;
-        return;
-      }
-      start = line_feed + 1;
-      ++lines;
-      mask &= mask - 1;
-    }
-    ++chunk;
-    if (chunk * kLineEndChunkBytes >= window.end ||
-        chunk * kLineEndChunkBytes - start >= kLinePieceChars) {
-      window.begin = start;
-      window.line += lines;
-      return;
-    }
-    mask = line_end_mask_vector(window.block + chunk * kLineEndChunkBytes);
+    if (window.end - window.begin < kPieceWindow && !window.drained) fill(window);
+    if (window.begin == window.end) return false;
+    if (set.has(static_cast<unsigned char>(window.block[window.begin]))) return next(piece);
+    ScanPosition at = skip_pieces(window.block, window.end, window.drained,
+                                  {window.begin, window.line, window.line_start}, set);
+    window.begin = at.at;
+    window.line = at.line;
+    window.line_start = at.line_start;
   }
 }
 

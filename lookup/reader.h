@@ -9,8 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+
+#include "lookup/scan.h"
 
 // One piece of a line: `length` characters at `text`, then the line feed when
 // `newline` is set. The text is not NUL-terminated, may hold NULs, and stays
@@ -21,39 +22,8 @@ struct Piece {
   bool newline;
   std::uint64_t offset;  // of its first byte in the file, as stored
   std::uint64_t line;    // the physical line holding it, from 1, counted by line feeds
-};
-
-// The pairs of first two raw bytes with which a piece could begin one of a few
-// texts. Nearly every line fails this test, which costs one load, so a scan
-// spends its time finding line ends and little else.
-class FirstBytes {
- public:
-  void clear() {
-    std::memset(bits_, 0, sizeof bits_);
-    any_ = false;
-  }
-  void add(const char* prefix, std::size_t length) {
-    auto first = static_cast<unsigned char>(prefix[0]);
-    if (length == 0 || first == '\n' || first == '\r') {
-      any_ = true;  // such a prefix can begin where a CR LF folds into an LF
-    } else if (length == 1 || prefix[1] == '\n' || prefix[1] == '\r') {
-      for (unsigned second = 0; second < 256; ++second) set(first | second << 8);
-    } else {
-      set(first | static_cast<unsigned>(static_cast<unsigned char>(prefix[1])) << 8);
-    }
-  }
-  bool any() const { return any_; }
-  // Whether a piece beginning at `raw` (two readable bytes) may begin a text.
-  bool may_begin(const char* raw) const {
-    unsigned pair = static_cast<unsigned char>(raw[0]) |
-                    static_cast<unsigned>(static_cast<unsigned char>(raw[1])) << 8;
-    return any_ || (bits_[pair / 64] >> (pair % 64) & 1) != 0;
-  }
-
- private:
-  void set(unsigned pair) { bits_[pair / 64] |= std::uint64_t{1} << (pair % 64); }
-  std::uint64_t bits_[65536 / 64];
-  bool any_ = false;
+  bool first_of_line;    // it begins its line
+  bool continued;        // more of its line follows in a piece that is not empty
 };
 
 class PieceReader {
@@ -68,9 +38,9 @@ class PieceReader {
   bool start(std::FILE* input);
   // The next piece; false at the end of the input.
   bool next(Piece& piece);
-  // Passes over the whole lines ahead that `filter` rules out, as next() would
-  // have returned them one by one.
-  void skip(const FirstBytes& filter);
+  // The next piece that begins with a byte of `set`, passing over the others
+  // fast; false at the end of the input. Gives what next() would give.
+  bool next_candidate(const FirstByteSet& set, Piece& piece);
 
   // A read error ended the input.
   bool failed() const;

@@ -92,7 +92,7 @@ TEST(PieceReader, PiecesLinesAndOffsets) {
   }
 }
 
-// Lines passed over by skip() are counted all the same.
+// Lines passed over by next_candidate() are counted all the same.
 TEST(PieceReader, SkippedLinesAreCounted) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += i % 3 ? "filler line\n" : "other\r\n";
@@ -102,14 +102,10 @@ TEST(PieceReader, SkippedLinesAreCounted) {
   ASSERT_NE(input, nullptr);
   PieceReader reader;
   ASSERT_TRUE(reader.start(input));
-  auto filter = std::make_unique<FirstBytes>();
-  filter->clear();
-  filter->add("K=", 2);
+  FirstByteSet set;
+  set.add('K');
   Piece piece;
-  do {
-    reader.skip(*filter);
-    ASSERT_TRUE(reader.next(piece));
-  } while (!filter->may_begin(piece.text));
+  ASSERT_TRUE(reader.next_candidate(set, piece));
   EXPECT_EQ(std::string(piece.text, piece.length), "K=1");
   EXPECT_EQ(piece.line, 100002u);
   EXPECT_EQ(piece.offset, bytes.size() - 4);

@@ -157,10 +157,8 @@ class Run {
     names.map_name = map.map_name;
     names.map_source = map.source;
     if (options_.explain) {
-      if (explain_conversion(input, names, map_argument, settings, options_.quiet, stdout))
-        return 0;
-      messages_.fail(message::fill_in(message::kCannotRead, names.config_path));
-      return failed_;
+      explain_conversion(names, map_argument, settings, options_.quiet, stdout);
+      return 0;
     }
     const std::string converted = sys::native_line_ends(arena_conf_text(names, settings));
     if (output.path.empty()) {

@@ -297,20 +297,22 @@ TEST_F(FaultInjection, EarlierFileReadOnce) {
   }
 }
 
-// --explain reads the configuration again; a read that fails there ends the
-// run as one that fails in the conversion's own pass does, after whatever it
-// had to say by then.
-TEST_F(FaultInjection, ExplainReportsEveryFailedRead) {
-  TempDir dir;
-  dir.write("svs.cfg", "[flag]\n[Flag]\nMaxFlags=3\n");
-  // -q reads twice (the settings, the warnings); in full, once more between
-  // them, for the sections the setting lines name.
-  const std::pair<std::vector<std::string>, int> runs[] = {{{"--explain", "-q"}, 6},
-                                                           {{"--explain"}, 9}};
-  for (const auto& [options, reads] : runs) {
+// --explain reads the configuration once, to its end, whatever it found early
+// on (a trap may stand anywhere): a read that fails anywhere ends the run with
+// "cannot read" and writes nothing. (EveryCallFails holds a conversion to the
+// same.)
+TEST_F(FaultInjection, EveryFailedReadOfTheConfiguration) {
+  std::string config = "[flag]\n[Flag]\nMaxFlags=3\n";
+  while (config.size() < 3 * 64 * 1024) config += "; every key is found by now\n";
+  const std::vector<std::string> runs[] = {{"--explain", "-q"}, {"--explain"}};
+  for (const std::vector<std::string>& options : runs) {
     SCOPED_TRACE(options.size());
+    TempDir dir;
+    dir.write("svs.cfg", config);
+    const std::vector<Call> traced_calls = trace_run(dir.path(), options);
+    std::filesystem::remove(dir.path() / "arena.conf");
     int injected = 0;
-    for (const Call& call : trace_run(dir.path(), options)) {
+    for (const Call& call : traced_calls) {
       if (!call.in_main || (call.name != "read" && call.name != "lseek")) continue;
       std::string injection =
           "inject=" + call.name + ":error=EIO:when=" + std::to_string(call.occurrence);
@@ -327,9 +329,9 @@ TEST_F(FaultInjection, ExplainReportsEveryFailedRead) {
           << result.out;
       ++injected;
     }
-    EXPECT_GE(injected, reads);  // a seek and reads a pass
+    EXPECT_EQ(injected, 9);  // a seek, then stdio's reads to the end, two a block after the first
+    EXPECT_EQ(dir.read("arena.conf", "<none>"), "<none>");
   }
-  EXPECT_EQ(dir.read("arena.conf", "<none>"), "<none>");
 }
 
 // The new file reaches the disk after its last write and before it takes

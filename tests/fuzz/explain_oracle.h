@@ -29,7 +29,7 @@ inline bool explain_bytes(const std::string& bytes, std::string& explanation, st
     MapNameChoice map = choose_map_name(nullptr, settings.text(kMapNameSetting), names.base_name);
     names.map_name = map.map_name;
     names.map_source = map.source;
-    made = made && explain_conversion(input, names, nullptr, settings, false, out);
+    if (made) explain_conversion(names, nullptr, settings, false, out);
     conf = arena_conf_text(names, settings);
     std::rewind(out);
     explanation.clear();

@@ -2,22 +2,71 @@
 // must be what a lookup of that setting alone gives, by the plain reference,
 // found on the line the reference finds it on; and the explanation of the
 // conversion must show those values and lines, and the modules it attaches.
-// Also holds the vector line-end search to the plain one on the same bytes.
+// Also holds the fast pass over the file, at every level, to the reader's
+// piece-by-piece cut, on the bytes as they come and shaped into the files
+// that are hard for it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/sizes.h"
 #include "lookup/legacy_settings.h"
-#include "lookup/line_ends.h"
+#include "lookup/lookup.h"
+#include "lookup/scan.h"
 #include "tests/fuzz/explain_oracle.h"
 #include "tests/fuzz/reference.h"
+#include "tests/fuzz/scan_oracle.h"
 
 namespace {
 
 void check(bool condition) {
   if (!condition) std::abort();
+}
+
+// The input made into one of the shapes the fast pass must get right, picked
+// by its first byte: many line feeds with the input's bytes among them; each
+// byte the length of a line near a piece's length, CR LF or LF; or the input
+// after filler that brings it onto a 64-byte chunk's or a read block's edge.
+std::string shaped(const std::uint8_t* data, std::size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (size < 2) return bytes;
+  std::string shape;
+  switch (data[0] % 4) {
+    case 0:
+      for (std::size_t i = 1; i < size; ++i) shape += std::string(data[i] % 97, '\n') + bytes[i];
+      break;
+    case 1:
+      for (std::size_t i = 1; i < size; ++i) {
+        std::string line(kLinePieceChars - 8 + data[i] % 16, 'x');
+        line[0] = static_cast<char>(data[i] % 3 == 0 ? '[' : 'M');
+        line[kLinePieceChars % line.size()] = static_cast<char>(data[i] % 5 == 0 ? '\r' : 'M');
+        shape += line + (data[i] & 0x80 ? "\r\n" : "\n");
+      }
+      break;
+    case 2:
+      shape =
+          std::string(kScanChunkBytes * (1 + data[1] % 3) - data[1] % 5, '\n') + bytes.substr(2);
+      break;
+    default:
+      shape =
+          std::string(kReadBlockBytes - data[1] % 8, data[1] & 1 ? '\n' : 'x') + bytes.substr(2);
+  }
+  return shape;
+}
+
+// The bytes velkin's own pass stops at, and a set made of the input's bytes.
+void check_scan(const std::string& bytes, const std::uint8_t* data, std::size_t size) {
+  FirstByteSet own, made;
+  for (const char* members : {"[ \tMmFfRrBbLlSsEe"}) {
+    for (const char* c = members; *c; ++c) own.add(static_cast<unsigned char>(*c));
+  }
+  for (std::size_t i = 0; i < size && i < 3; ++i) made.add(data[i]);
+  for (ScanLevel level : {ScanLevel::kPlain, ScanLevel::kSse2, ScanLevel::kAvx2}) {
+    check(scan_disagreement(bytes, own, level).empty());
+    check(scan_disagreement(bytes, made, level).empty());
+  }
 }
 
 }  // namespace
@@ -59,11 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(explain_bytes(bytes, explanation, conf));
   check(explanation_disagrees(bytes, explanation, conf).empty());
 
-  char chunk[kLineEndChunkBytes];
-  for (std::size_t at = 0; at < size; at += kLineEndChunkBytes) {
-    std::memset(chunk, 0, sizeof chunk);
-    std::memcpy(chunk, data + at, size - at < sizeof chunk ? size - at : sizeof chunk);
-    check(line_end_mask_vector(chunk) == line_end_mask_plain(chunk));
-  }
+  check_scan(bytes, data, size);
+  check_scan(shaped(data, size), data, size);
   return 0;
 }

@@ -1,0 +1,214 @@
+#include "lookup/traps.h"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/messages.h"
+#include "common/sizes.h"
+#include "lookup/reader.h"
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::size_t blanks_from(std::string_view text, std::size_t at) {
+  while (at < text.size() && is_blank(text[at])) ++at;
+  return at;
+}
+
+// A line's text as quoted in a warning: cut when long.
+std::string excerpt(std::string_view text) {
+  if (text.size() <= kExcerptChars) return std::string(text);
+  return std::string(text.substr(0, kExcerptChars)) + "...";
+}
+
+// The reasons a near miss was missed, joined.
+std::string reasons(bool blanks_before, bool blanks_inside, bool other_case) {
+  std::string joined;
+  for (auto [holds, reason] : {std::pair{blanks_before, message::kBlanksBefore},
+                               std::pair{blanks_inside, message::kBlanksInside},
+                               std::pair{other_case, message::kOtherCase}}) {
+    if (!holds) continue;
+    if (!joined.empty()) joined += "; ";
+    joined += reason;
+  }
+  return joined;
+}
+
+}  // namespace
+
+TrapFinder::TrapFinder(LegacySettings& settings, const SettingQuery* queries)
+    : settings_(settings), queries_(queries) {
+  // Notes last, as the manual lists them.
+  for (std::size_t i = 1; i <= kSettingCount; ++i) {
+    std::string header = section_header(kSettingNames[i % kSettingCount].section);
+    bool known = false;
+    for (const Section& section : sections_) known = known || section.header == header;
+    if (!known) sections_.push_back({header});
+  }
+}
+
+void TrapFinder::add_first_bytes(FirstByteSet& set) const {
+  // Headers and near headers, keys and near keys in any letter case.
+  for (unsigned char byte : {'[', ' ', '\t'}) set.add(byte);
+  for (const SettingName& name : kSettingNames) {
+    auto first = static_cast<unsigned char>(name.key[0]);
+    set.add(first);
+    set.add(static_cast<unsigned char>(lower(static_cast<char>(first))));
+    if (first >= 'a' && first <= 'z') set.add(static_cast<unsigned char>(first - 'a' + 'A'));
+  }
+}
+
+void TrapFinder::meet(const Piece& piece) {
+  // The text as fgets would give it: a NUL ends it.
+  std::string_view whole(piece.text, piece.length);
+  std::string_view text = whole.substr(0, whole.find('\0'));
+  if (!text.empty() && text[0] == '[') {
+    std::size_t close = text.find(']');
+    current_section_ = excerpt(close == std::string_view::npos ? text : text.substr(0, close + 1));
+  }
+  std::vector<std::string> matched;  // what this piece was matched as
+  check_header(piece, text, matched);
+  check_near_header(piece.line, text);
+  for (std::size_t i = 0; i < kSettingCount; ++i) {
+    check_near_key(static_cast<SettingId>(i), piece, text);
+  }
+
+  std::vector<SettingId> keys;
+  for (std::size_t i = 0; i < kSettingCount; ++i) {
+    const MatchedLine& key_line = queries_[i].key_line;
+    if (key_line.line != 0 && key_line.offset == piece.offset) {
+      keys.push_back(static_cast<SettingId>(i));
+      matched.push_back(setting_name(static_cast<SettingId>(i)));
+    }
+  }
+  if (matched.empty()) return;
+  // Of the key lines and headers that were read.
+  std::string names;
+  for (const std::string& name : matched) names += (names.empty() ? "" : ", ") + name;
+  if (text.size() < piece.length) {
+    warn(piece.line, message::kNulByte, message::fill_in(message::kNulByte, names));
+  }
+  if (!piece.first_of_line) warn_long_line(piece.line, names);
+  for (SettingId id : keys) check_key_line(id, piece.line, text);
+  // Read from the first piece of a longer line: said after all else of it.
+  if (piece.first_of_line && piece.continued) warn_long_line(piece.line, names);
+}
+
+void TrapFinder::finish(const PieceReader& reader) {
+  if (reader.ended_early()) warn(reader.line(), message::kCtrlZ, message::kCtrlZ);
+  bool any = false;
+  std::string list;
+  for (const Section& section : sections_) {
+    any = any || section.first_line != 0;
+    list += (list.empty() ? "" : ", ") + section.header;
+  }
+  if (!any) warn(0, message::kNoSections, message::fill_in(message::kNoSections, list));
+}
+
+void TrapFinder::warn(std::uint64_t line, const char* kind, std::string text) {
+  settings_.warnings.add(line, kind, std::move(text));
+}
+
+void TrapFinder::warn_long_line(std::uint64_t line, const std::string& names) {
+  warn(line, message::kLongLine,
+       message::fill_in(message::kLongLine, {std::to_string(kLinePieceChars), names}));
+}
+
+// An exact header of one of velkin's sections: the first counts, and is matched.
+void TrapFinder::check_header(const Piece& piece, std::string_view text,
+                              std::vector<std::string>& matched) {
+  for (Section& section : sections_) {
+    if (text.substr(0, section.header.size()) != section.header) continue;
+    if (section.first_line == 0) {
+      section.first_line = piece.line;
+      matched.push_back(message::fill_in(message::kTheHeader, section.header));
+    } else {
+      warn(piece.line, message::kSecondHeader,
+           message::fill_in(message::kSecondHeader,
+                            {section.header, std::to_string(section.first_line)}));
+    }
+  }
+}
+
+// "[flag]", "  [Flag]", "[ Flag ]": what would be a header of velkin's but is not.
+void TrapFinder::check_near_header(std::uint64_t line, std::string_view text) {
+  std::size_t open = blanks_from(text, 0);
+  if (open == text.size() || text[open] != '[') return;
+  std::size_t name = blanks_from(text, open + 1);
+  std::size_t name_end = name;
+  while (name_end < text.size() && text[name_end] != ']' && !is_blank(text[name_end])) {
+    ++name_end;
+  }
+  std::size_t close = blanks_from(text, name_end);
+  if (close == text.size() || text[close] != ']') return;
+  std::string_view written = text.substr(name, name_end - name);
+  for (const Section& section : sections_) {
+    std::string_view wanted = std::string_view(section.header).substr(1, section.header.size() - 2);
+    if (!same_but_case(written, wanted) ||
+        text.substr(0, section.header.size()) == section.header) {
+      continue;
+    }
+    bool inside = name > open + 1 || close > name_end;
+    warn(line, message::kNotAHeader,
+         message::fill_in(message::kNotAHeader, {excerpt(text.substr(0, close + 1)), section.header,
+                                                 reasons(open > 0, inside, written != wanted)}));
+  }
+}
+
+// "maxflags=3", "  MaxFlags=3": a line that would be the key looked for,
+// from its section's header on, before its key line (or with none).
+void TrapFinder::check_near_key(SettingId id, const Piece& piece, std::string_view text) {
+  const SettingQuery& query = queries_[id];
+  if (query.header.line == 0 || piece.offset <= query.header.offset) return;
+  if (query.key_line.line != 0 && piece.offset >= query.key_line.offset) return;
+  std::string_view key = kSettingNames[id].key;
+  std::size_t start = blanks_from(text, 0);
+  if (text.size() - start < key.size()) return;
+  std::string_view written = text.substr(start, key.size());
+  if (!same_but_case(written, key) || (start == 0 && written == key)) return;
+  std::size_t after = blanks_from(text, start + key.size());
+  if (after < text.size() && text[after] != '=' && text[after] != '\r') return;
+  warn(piece.line, message::kNotAKey,
+       message::fill_in(message::kNotAKey,
+                        {excerpt(text.substr(0, start + key.size())), setting_name(id),
+                         reasons(start > 0, false, written != key)}));
+}
+
+// The key line that gave a setting its value.
+void TrapFinder::check_key_line(SettingId id, std::uint64_t line, std::string_view text) {
+  text = text.substr(0, text.find('\r'));
+  const std::string name = setting_name(id);
+  std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) {
+    warn(line, message::kKeyWithoutEquals,
+         message::fill_in(message::kKeyWithoutEquals, {excerpt(text), name}));
+  } else {
+    std::string_view before = text.substr(0, equals);
+    while (!before.empty() && is_blank(before.back())) before.remove_suffix(1);
+    if (before.size() > std::string_view(kSettingNames[id].key).size()) {
+      warn(line, message::kKeyByBeginning,
+           message::fill_in(message::kKeyByBeginning, {excerpt(before), name}));
+    }
+  }
+  std::string own = section_header(kSettingNames[id].section);
+  if (current_section_ != own) {
+    warn(line, message::kLaterSection,
+         message::fill_in(message::kLaterSection, {name, current_section_, own}));
+  }
+  SettingValue& value = settings_.values[id];
+  value.stood_under = current_section_;
+  value.line_text = std::string(text);
+  settings_.warnings.add_value_of(line, id);
+}

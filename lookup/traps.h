@@ -1,0 +1,44 @@
+// The lines that do not read as they look ("[flag]", "  MaxFlags=3", a
+// second "[Flag]", a key matched by its beginning ...), found in the same pass
+// that reads the settings, from the pieces that pass meets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lookup/legacy_settings.h"
+#include "lookup/lookup.h"
+#include "lookup/reader.h"
+
+class TrapFinder {
+ public:
+  // Adds to `settings`' warnings, and notes where each key line stood. The
+  // queries are the pass's, by SettingId, read as the pass fills them.
+  TrapFinder(LegacySettings& settings, const SettingQuery* queries);
+  // Adds the bytes a piece must begin with to hold a trap.
+  void add_first_bytes(FirstByteSet& set) const;
+  // Meets the next piece that begins with one of those bytes, in the order of
+  // the file, once the search has met it.
+  void meet(const Piece& piece);
+  // What only the end of the input tells.
+  void finish(const PieceReader& reader);
+
+ private:
+  // One of the sections velkin reads, with where its first header stood.
+  struct Section {
+    std::string header;  // "[Name]"
+    std::uint64_t first_line = 0;
+  };
+
+  void warn(std::uint64_t line, const char* kind, std::string text);
+  void warn_long_line(std::uint64_t line, const std::string& names);
+  void check_header(const Piece& piece, std::string_view text, std::vector<std::string>& matched);
+  void check_near_header(std::uint64_t line, std::string_view text);
+  void check_near_key(SettingId id, const Piece& piece, std::string_view text);
+  void check_key_line(SettingId id, std::uint64_t line, std::string_view text);
+
+  LegacySettings& settings_;
+  const SettingQuery* queries_;
+  std::vector<Section> sections_;
+  std::string current_section_;
+};
