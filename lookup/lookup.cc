@@ -18,7 +18,10 @@ namespace {
 // Whether the piece, read as the NUL-terminated text fgets would give, begins
 // with `prefix` (which holds no NUL).
 bool starts_with(const Piece& piece, const char* prefix, std::size_t prefix_length) {
-  if (prefix_length <= piece.length) return std::memcmp(piece.text, prefix, prefix_length) == 0;
+  if (prefix_length <= piece.length) {
+    return prefix_length == 0 || (piece.text[prefix_length - 1] == prefix[prefix_length - 1] &&
+                                  std::memcmp(piece.text, prefix, prefix_length) == 0);
+  }
   return piece.newline && prefix_length == piece.length + 1 &&
          std::memcmp(piece.text, prefix, piece.length) == 0 && prefix[piece.length] == '\n';
 }
@@ -64,37 +67,46 @@ SettingSearch::SettingSearch(SettingQuery* queries, std::size_t count) {
     }
     if (query.capacity == 0) continue;
     searches_.push_back({&query, section_header(query.section), std::strlen(query.key), false});
+    // An empty key begins every piece; one that begins with a line end or a
+    // CR, the empty pieces too.
+    auto first = static_cast<unsigned char>(query.key[0]);
+    bool anywhere = first == '\0' || first == '\n' || first == '\r';
+    (anywhere ? every_piece_ : by_first_byte_[first]).push_back(searches_.size() - 1);
   }
   open_ = searches_.size();
 }
 
 void SettingSearch::add_first_bytes(FirstByteSet& set) const {
   for (const Search& search : searches_) {
-    set.add(static_cast<unsigned char>(search.header[0]));
-    if (search.key_length > 0) set.add(static_cast<unsigned char>(search.query->key[0]));
+    auto pair_of = [&set](const char* prefix, std::size_t length) {
+      if (length == 1) set.add(static_cast<unsigned char>(prefix[0]));
+      if (length > 1) {
+        set.add(static_cast<unsigned char>(prefix[0]), static_cast<unsigned char>(prefix[1]));
+      }
+    };
+    pair_of(search.header.data(), search.header.size());
+    pair_of(search.query->key, search.key_length);
   }
 }
 
-bool SettingSearch::needs_every_piece() const {
-  for (const Search& search : searches_) {
-    // An empty key begins every piece; one that begins with a line end or a
-    // CR, the empty pieces too.
-    char first = search.query->key[0];
-    if (first == '\0' || first == '\n' || first == '\r') return true;
-  }
-  return false;
-}
+bool SettingSearch::needs_every_piece() const { return !every_piece_.empty(); }
 
 void SettingSearch::meet(const Piece& piece) {
   // A key is looked for from the piece after its header on, through later
   // sections, up to the first piece that begins with it.
-  for (Search& search : searches_) {
-    if (search.waiting_for_key && starts_with(piece, search.query->key, search.key_length)) {
-      take_value(piece, *search.query);
-      search.waiting_for_key = false;
-      --open_;
+  auto look_for_keys = [this, &piece](const std::vector<std::size_t>& candidates) {
+    for (std::size_t index : candidates) {
+      Search& search = searches_[index];
+      if (search.waiting_for_key && starts_with(piece, search.query->key, search.key_length)) {
+        take_value(piece, *search.query);
+        search.waiting_for_key = false;
+        --open_;
+      }
     }
-  }
+  };
+  if (piece.length > 0) look_for_keys(by_first_byte_[static_cast<unsigned char>(piece.text[0])]);
+  look_for_keys(every_piece_);
+  if (piece.length == 0 || piece.text[0] != '[') return;
   for (Search& search : searches_) {
     if (search.query->header.line == 0 &&
         starts_with(piece, search.header.data(), search.header.size())) {

@@ -63,7 +63,7 @@ class SettingSearch {
   // Clears the queries' results; prints "internal error: null pointer" for
   // each that lacks a name or a destination (it is then never found).
   SettingSearch(SettingQuery* queries, std::size_t count);
-  // Adds the bytes a header or key looked for can begin with.
+  // Adds the bytes, and pairs of bytes, a header or key looked for begins with.
   void add_first_bytes(FirstByteSet& set) const;
   // Some key can begin a piece with no first byte (a line end): the pass must
   // meet every piece.
@@ -83,6 +83,10 @@ class SettingSearch {
     bool waiting_for_key;
   };
   std::vector<Search> searches_;
+  // The searches by the first byte of their key (in the order given), and
+  // those whose key can begin any piece.
+  std::vector<std::size_t> by_first_byte_[256];
+  std::vector<std::size_t> every_piece_;
   std::size_t open_ = 0;
 };
 

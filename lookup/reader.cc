@@ -130,7 +130,13 @@ bool PieceReader::next_candidate(const FirstByteSet& set, Piece& piece) {
   for (;;) {
     if (window.end - window.begin < kPieceWindow && !window.drained) fill(window);
     if (window.begin == window.end) return false;
-    if (set.has(static_cast<unsigned char>(window.block[window.begin]))) return next(piece);
+    auto first = static_cast<unsigned char>(window.block[window.begin]);
+    if (set.has(first)) {
+      std::size_t second_at = window.begin + 1;
+      auto second =
+          static_cast<unsigned char>(second_at < window.end ? window.block[second_at] : '\n');
+      if (set.has(first, second)) return next(piece);
+    }
     ScanPosition at = skip_pieces(window.block, window.end, window.drained,
                                   {window.begin, window.line, window.line_start}, set);
     window.begin = at.at;

@@ -38,8 +38,9 @@ class PieceReader {
   bool start(std::FILE* input);
   // The next piece; false at the end of the input.
   bool next(Piece& piece);
-  // The next piece that begins with a byte of `set`, passing over the others
-  // fast; false at the end of the input. Gives what next() would give.
+  // The next piece that begins with a byte and a pair of bytes of `set`,
+  // passing over the others fast; false at the end of the input. Gives what
+  // next() would give.
   bool next_candidate(const FirstByteSet& set, Piece& piece);
 
   // A read error ended the input.

@@ -15,8 +15,24 @@
 #endif
 #endif
 
-void FirstByteSet::add(unsigned char byte) {
-  if (byte == '\n' || byte == '\r') return;
+void FirstByteSet::add(unsigned char first) {
+  if (first == '\n' || first == '\r') return;
+  for (unsigned second = 0; second < 256; ++second) {
+    unsigned pair = first * 256u + second;
+    pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+  }
+  add_first(first);
+}
+
+void FirstByteSet::add(unsigned char first, unsigned char second) {
+  if (second == '\n' || second == '\r') return add(first);
+  if (first == '\n' || first == '\r') return;
+  unsigned pair = first * 256u + second;
+  pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+  add_first(first);
+}
+
+void FirstByteSet::add_first(unsigned char byte) {
   members_[byte] = true;
   // The high nibbles that share one set of low nibbles share a bit; with more
   // than eight such sets the last bit takes the rest, and lets more through.

@@ -11,20 +11,31 @@
 // Bytes examined at once.
 constexpr std::size_t kScanChunkBytes = 64;
 
-// The bytes a piece must begin with to be worth a closer look. A line feed or
-// a carriage return is never one: a piece that begins with either is empty.
+// The bytes a piece must begin with to be worth a closer look, and the pairs
+// of first two bytes. A line feed or a carriage return never begins one: a
+// piece that begins with either is empty; as a second byte either stands for
+// the end of a piece of one byte.
 class FirstByteSet {
  public:
-  void add(unsigned char byte);
-  bool has(unsigned char byte) const { return members_[byte]; }
-  // For the vector code: byte b may be in the set only when
+  // Pieces that begin with `first`, whatever follows.
+  void add(unsigned char first);
+  // Pieces that begin with `first` then `second`.
+  void add(unsigned char first, unsigned char second);
+  bool has(unsigned char first) const { return members_[first]; }
+  bool has(unsigned char first, unsigned char second) const {
+    unsigned pair = first * 256u + second;
+    return (pairs_[pair / 64] >> (pair % 64) & 1) != 0;
+  }
+  // For the vector code: byte b may be a first byte only when
   // low_nibbles()[b & 15] & high_nibbles()[b >> 4] is not 0 (never the
   // other way round: every member passes).
   const std::uint8_t* low_nibbles() const { return low_; }
   const std::uint8_t* high_nibbles() const { return high_; }
 
  private:
+  void add_first(unsigned char first);
   bool members_[256] = {};
+  std::uint64_t pairs_[256 * 256 / 64] = {};
   alignas(16) std::uint8_t low_[16] = {};
   alignas(16) std::uint8_t high_[16] = {};
 };

@@ -1,5 +1,6 @@
 #include "lookup/traps.h"
 
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool same_but_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -57,40 +59,51 @@ TrapFinder::TrapFinder(LegacySettings& settings, const SettingQuery* queries)
     for (const Section& section : sections_) known = known || section.header == header;
     if (!known) sections_.push_back({header});
   }
+  for (std::size_t i = 0; i < kSettingCount; ++i) {
+    auto id = static_cast<SettingId>(i);
+    all_settings_.push_back(id);
+    by_letter_[lower(kSettingNames[i].key[0]) - 'a'].push_back(id);
+    key_lengths_[i] = std::strlen(kSettingNames[i].key);
+  }
 }
 
 void TrapFinder::add_first_bytes(FirstByteSet& set) const {
-  // Headers and near headers, keys and near keys in any letter case.
+  // Every '[' line names the section the lines after it stand in.
   for (unsigned char byte : {'[', ' ', '\t'}) set.add(byte);
+  // Keys and near keys, in any letter case.
   for (const SettingName& name : kSettingNames) {
-    auto first = static_cast<unsigned char>(name.key[0]);
-    set.add(first);
-    set.add(static_cast<unsigned char>(lower(static_cast<char>(first))));
-    if (first >= 'a' && first <= 'z') set.add(static_cast<unsigned char>(first - 'a' + 'A'));
+    for (char first : {lower(name.key[0]), upper(name.key[0])}) {
+      for (char second : {lower(name.key[1]), upper(name.key[1])}) {
+        set.add(static_cast<unsigned char>(first), static_cast<unsigned char>(second));
+      }
+    }
   }
 }
 
 void TrapFinder::meet(const Piece& piece) {
+  if (piece.length == 0) return;
   // The text as fgets would give it: a NUL ends it.
   std::string_view whole(piece.text, piece.length);
   std::string_view text = whole.substr(0, whole.find('\0'));
-  if (!text.empty() && text[0] == '[') {
+  const char first = piece.text[0];
+  std::vector<std::string> matched;  // what this piece was matched as
+  if (first == '[' && !text.empty()) {
     std::size_t close = text.find(']');
     current_section_ = excerpt(close == std::string_view::npos ? text : text.substr(0, close + 1));
+    check_header(piece, text, matched);
   }
-  std::vector<std::string> matched;  // what this piece was matched as
-  check_header(piece, text, matched);
-  check_near_header(piece.line, text);
-  for (std::size_t i = 0; i < kSettingCount; ++i) {
-    check_near_key(static_cast<SettingId>(i), piece, text);
-  }
+  if (first == '[' || is_blank(first)) check_near_header(piece.line, text);
+  // Only keys that begin with the piece's first letter, in any case, can be
+  // near it, unless blanks come first.
+  const std::vector<SettingId>& keys = is_blank(first) ? all_settings_ : by_letter(first);
+  for (SettingId id : keys) check_near_key(id, piece, text);
 
-  std::vector<SettingId> keys;
-  for (std::size_t i = 0; i < kSettingCount; ++i) {
-    const MatchedLine& key_line = queries_[i].key_line;
+  std::vector<SettingId> read_here;
+  for (SettingId id : by_letter(first)) {
+    const MatchedLine& key_line = queries_[id].key_line;
     if (key_line.line != 0 && key_line.offset == piece.offset) {
-      keys.push_back(static_cast<SettingId>(i));
-      matched.push_back(setting_name(static_cast<SettingId>(i)));
+      read_here.push_back(id);
+      matched.push_back(setting_name(id));
     }
   }
   if (matched.empty()) return;
@@ -101,9 +114,14 @@ void TrapFinder::meet(const Piece& piece) {
     warn(piece.line, message::kNulByte, message::fill_in(message::kNulByte, names));
   }
   if (!piece.first_of_line) warn_long_line(piece.line, names);
-  for (SettingId id : keys) check_key_line(id, piece.line, text);
+  for (SettingId id : read_here) check_key_line(id, piece.line, text);
   // Read from the first piece of a longer line: said after all else of it.
   if (piece.first_of_line && piece.continued) warn_long_line(piece.line, names);
+}
+
+const std::vector<SettingId>& TrapFinder::by_letter(char first) const {
+  char letter = lower(first);
+  return letter >= 'a' && letter <= 'z' ? by_letter_[letter - 'a'] : no_settings_;
 }
 
 void TrapFinder::finish(const PieceReader& reader) {
@@ -173,11 +191,15 @@ void TrapFinder::check_near_key(SettingId id, const Piece& piece, std::string_vi
   const SettingQuery& query = queries_[id];
   if (query.header.line == 0 || piece.offset <= query.header.offset) return;
   if (query.key_line.line != 0 && piece.offset >= query.key_line.offset) return;
-  std::string_view key = kSettingNames[id].key;
+  std::string_view key(kSettingNames[id].key, key_lengths_[id]);
   std::size_t start = blanks_from(text, 0);
   if (text.size() - start < key.size()) return;
   std::string_view written = text.substr(start, key.size());
-  if (!same_but_case(written, key) || (start == 0 && written == key)) return;
+  // Most lines that begin like a key end differently: the last letter first.
+  if (lower(written.back()) != lower(key.back()) || !same_but_case(written, key) ||
+      (start == 0 && written == key)) {
+    return;
+  }
   std::size_t after = blanks_from(text, start + key.size());
   if (after < text.size() && text[after] != '=' && text[after] != '\r') return;
   warn(piece.line, message::kNotAKey,

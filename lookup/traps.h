@@ -37,8 +37,15 @@ class TrapFinder {
   void check_near_key(SettingId id, const Piece& piece, std::string_view text);
   void check_key_line(SettingId id, std::uint64_t line, std::string_view text);
 
+  // The settings whose key begins with `first` in either case.
+  const std::vector<SettingId>& by_letter(char first) const;
+
   LegacySettings& settings_;
   const SettingQuery* queries_;
+  std::vector<SettingId> all_settings_;
+  const std::vector<SettingId> no_settings_;
+  std::vector<SettingId> by_letter_[26];
+  std::size_t key_lengths_[kSettingCount];
   std::vector<Section> sections_;
   std::string current_section_;
 };

@@ -66,6 +66,12 @@ class ExplainEndToEnd : public testing::Test {
   TempDir dir_;
 };
 
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 struct TrapCase {
   const char* name;
   std::string config;  // with LF line ends; CR LF must give the same
@@ -214,6 +220,21 @@ TEST_F(ExplainEndToEnd, EachTrapIsWarnedOfOnItsLine) {
        {},
        "svs.cfg:4: warning: a second [Flag] header: keys are looked for after the first, on line "
        "1\n"},
+      {"many of one kind: ten shown, the rest counted",
+       "[Flag]\n" + repeated("[Flag]\n", 13) + "[flag]\n",
+       {},
+       [] {
+         std::string ten;
+         for (int line = 2; line <= 11; ++line) {
+           ten += "svs.cfg:" + std::to_string(line) +
+                  ": warning: a second [Flag] header: keys are looked for after the first, on "
+                  "line 1\n";
+         }
+         return ten +
+                "svs.cfg:15: warning: '[flag]' is not read as the header [Flag]: its letters "
+                "differ in case\n"
+                "svs.cfg: warning: 3 more warnings like the one on line 11 are not shown\n";
+       }()},
       {"no section at all",
        "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n",
        {},

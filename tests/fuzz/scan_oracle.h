@@ -1,6 +1,6 @@
 // Holds the fast pass over a file to the reader's piece-by-piece cut: the
 // pieces next_candidate() gives must be exactly those next() gives that begin
-// with a byte of the set, with the same text, place and line, and the input
+// with a byte and a pair of bytes of the set, with the same text, place and line, and the input
 // must end on the same line.
 #pragma once
 
@@ -32,8 +32,13 @@ inline std::string scan_disagreement(const std::string& bytes, const FirstByteSe
   Piece expected{}, got{};
   while (difference.empty()) {
     bool more = false;
-    while ((more = plain.next(expected)) &&
-           (expected.length == 0 || !set.has(static_cast<unsigned char>(expected.text[0])))) {
+    auto wanted = [&set](const Piece& piece) {
+      if (piece.length == 0) return false;
+      auto first = static_cast<unsigned char>(piece.text[0]);
+      auto second = static_cast<unsigned char>(piece.length > 1 ? piece.text[1] : '\n');
+      return set.has(first) && set.has(first, second);
+    };
+    while ((more = plain.next(expected)) && !wanted(expected)) {
     }
     bool fast_more = fast.next_candidate(set, got);
     if (more != fast_more) {
