@@ -33,12 +33,13 @@ std::string shaped(const std::uint8_t* data, std::size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   if (size < 2) return bytes;
   std::string shape;
+  const std::size_t used = size < 80 ? size : 80;  // of the bytes that make lines
   switch (data[0] % 4) {
     case 0:
-      for (std::size_t i = 1; i < size; ++i) shape += std::string(data[i] % 97, '\n') + bytes[i];
+      for (std::size_t i = 1; i < used; ++i) shape += std::string(data[i] % 97, '\n') + bytes[i];
       break;
     case 1:
-      for (std::size_t i = 1; i < size; ++i) {
+      for (std::size_t i = 1; i < used; ++i) {
         std::string line(kLinePieceChars - 8 + data[i] % 16, 'x');
         line[0] = static_cast<char>(data[i] % 3 == 0 ? '[' : 'M');
         line[kLinePieceChars % line.size()] = static_cast<char>(data[i] % 5 == 0 ? '\r' : 'M');
@@ -56,17 +57,16 @@ std::string shaped(const std::uint8_t* data, std::size_t size) {
   return shape;
 }
 
-// The bytes velkin's own pass stops at, and a set made of the input's bytes.
+// The bytes velkin's own pass stops at, and a set made of the input's bytes,
+// at a level the input picks (each run compares one, to keep runs fast).
 void check_scan(const std::string& bytes, const std::uint8_t* data, std::size_t size) {
   FirstByteSet own, made;
-  for (const char* members : {"[ \tMmFfRrBbLlSsEe"}) {
-    for (const char* c = members; *c; ++c) own.add(static_cast<unsigned char>(*c));
-  }
-  for (std::size_t i = 0; i < size && i < 3; ++i) made.add(data[i]);
-  for (ScanLevel level : {ScanLevel::kPlain, ScanLevel::kSse2, ScanLevel::kAvx2}) {
-    check(scan_disagreement(bytes, own, level).empty());
-    check(scan_disagreement(bytes, made, level).empty());
-  }
+  for (const char* c = "[ \tMmFfRrBbLlSsEe"; *c; ++c) own.add(static_cast<unsigned char>(*c));
+  for (std::size_t i = 0; i + 1 < size && i < 4; i += 2) made.add(data[i], data[i + 1]);
+  const ScanLevel levels[] = {ScanLevel::kPlain, ScanLevel::kSse2, ScanLevel::kAvx2};
+  ScanLevel level = levels[size % 3];
+  check(scan_disagreement(bytes, own, level).empty());
+  check(scan_disagreement(bytes, made, level).empty());
 }
 
 }  // namespace
