@@ -88,8 +88,11 @@ void TrapFinder::meet(const Piece& piece) {
   const char first = piece.text[0];
   std::vector<std::string> matched;  // what this piece was matched as
   if (first == '[' && !text.empty()) {
+    // Kept as raw bytes, enough to quote: most '[' lines never are.
     std::size_t close = text.find(']');
-    current_section_ = excerpt(close == std::string_view::npos ? text : text.substr(0, close + 1));
+    std::string_view section = close == std::string_view::npos ? text : text.substr(0, close + 1);
+    section_length_ = section.size() < sizeof section_ ? section.size() : sizeof section_;
+    std::memcpy(section_, section.data(), section_length_);
     check_header(piece, text, matched);
   }
   if (first == '[' || is_blank(first)) check_near_header(piece.line, text);
@@ -148,7 +151,10 @@ void TrapFinder::warn_long_line(std::uint64_t line, const std::string& names) {
 void TrapFinder::check_header(const Piece& piece, std::string_view text,
                               std::vector<std::string>& matched) {
   for (Section& section : sections_) {
-    if (text.substr(0, section.header.size()) != section.header) continue;
+    if (text.size() < section.header.size() || text[1] != section.header[1] ||
+        text.substr(0, section.header.size()) != section.header) {
+      continue;
+    }
     if (section.first_line == 0) {
       section.first_line = piece.line;
       matched.push_back(message::fill_in(message::kTheHeader, section.header));
@@ -172,9 +178,11 @@ void TrapFinder::check_near_header(std::uint64_t line, std::string_view text) {
   std::size_t close = blanks_from(text, name_end);
   if (close == text.size() || text[close] != ']') return;
   std::string_view written = text.substr(name, name_end - name);
+  if (written.empty()) return;
   for (const Section& section : sections_) {
     std::string_view wanted = std::string_view(section.header).substr(1, section.header.size() - 2);
-    if (!same_but_case(written, wanted) ||
+    if (written.size() != wanted.size() || lower(written.back()) != lower(wanted.back()) ||
+        !same_but_case(written, wanted) ||
         text.substr(0, section.header.size()) == section.header) {
       continue;
     }
@@ -224,13 +232,14 @@ void TrapFinder::check_key_line(SettingId id, std::uint64_t line, std::string_vi
            message::fill_in(message::kKeyByBeginning, {excerpt(before), name}));
     }
   }
-  std::string own = section_header(kSettingNames[id].section);
-  if (current_section_ != own) {
+  const std::string own = section_header(kSettingNames[id].section);
+  const std::string current_section = excerpt(std::string_view(section_, section_length_));
+  if (current_section != own) {
     warn(line, message::kLaterSection,
-         message::fill_in(message::kLaterSection, {name, current_section_, own}));
+         message::fill_in(message::kLaterSection, {name, current_section, own}));
   }
   SettingValue& value = settings_.values[id];
-  value.stood_under = current_section_;
+  value.stood_under = current_section;
   value.line_text = std::string(text);
   settings_.warnings.add_value_of(line, id);
 }

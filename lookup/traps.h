@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sizes.h"
 #include "lookup/legacy_settings.h"
 #include "lookup/lookup.h"
 #include "lookup/reader.h"
@@ -47,5 +48,7 @@ class TrapFinder {
   std::vector<SettingId> by_letter_[26];
   std::size_t key_lengths_[kSettingCount];
   std::vector<Section> sections_;
-  std::string current_section_;
+  // The last line that began with '[', up to its ']', as far as a quote of it needs.
+  char section_[kExcerptChars + 1];
+  std::size_t section_length_ = 0;
 };
