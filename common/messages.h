@@ -30,6 +30,7 @@ constexpr char kHelp[] =
     "      --check        tell whether the output is up to date; write nothing\n"
     "      --explain      show where each setting came from and what reads oddly\n"
     "  -q, --quiet        print only failures\n"
+    "      --strict       fail on any warning, writing nothing\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "velkin writes arena.conf into the current directory and keeps what follows its\n"
@@ -60,6 +61,10 @@ constexpr char kPressEnter[] = "press Enter to close this window.\n";
 constexpr char kUnknownOption[] = "unknown option %s.\n";
 constexpr char kMissingFileName[] = "missing file name after %s.\n";
 constexpr char kNothingToCompare[] = "nothing to compare with -o -.\n";
+constexpr char kExplainCompares[] = "--explain cannot be used with %s.\n";
+// --strict: a run with warnings writes nothing.
+constexpr char kStrictFailed[] = "%s warnings; nothing written.\n";
+constexpr char kStrictFailedOne[] = "1 warning; nothing written.\n";
 constexpr char kCannotOpen[] = "cannot open %s.\n";
 constexpr char kCannotRead[] = "cannot read %s.\n";
 constexpr char kOwnInput[] = "cannot write %s over its own input %s.\n";
@@ -125,6 +130,14 @@ constexpr char kCtrlZ[] = "a Ctrl-Z byte ends the input here: what follows it is
 constexpr char kSecondHeader[] =
     "a second %s header: keys are looked for after the first, on line %s";
 constexpr char kNoSections[] = "none of the sections velkin reads is in this file: %s";
+constexpr char kKeyAgain[] = "%s is given again here: the value on line %s is the one read";
+constexpr char kByteOrderMarkInside[] =
+    "a byte-order mark (EF BB BF) begins this line: what follows it is not read as a header or key";
+constexpr char kLoneCr[] =
+    "a lone CR inside this line: some editors show two lines where velkin reads one";
+constexpr char kNoBreakSpace[] = "a no-break space stands before %s: the line is not read as it";
+constexpr char kBeforeAnyHeader[] = "'%s' stands before any header: %s is never read from it";
+constexpr char kTextAfterHeader[] = "'%s' is read as the header %s: the text after ']' is ignored";
 constexpr char kMoreOfAKind[] = "%s more warnings like the one on line %s are not shown";
 constexpr char kNoNumberInValue[] = "%s = '%s' holds no number: the default %s applies";
 constexpr char kTextAfterNumber[] = "%s = '%s': the text after the number %s is ignored";

@@ -65,25 +65,42 @@ class Explainer {
         out_(out),
         translation_(translate(names, settings)) {}
 
-  void warning(std::uint64_t line, const std::string& text) {
+  void warning(std::uint64_t line, const char* kind, const std::string& text) {
+    ++total_;
+    Tally& tally = tally_of(kind);
+    if (tally.shown == kWarningsOfAKind) {
+      ++tally.left_out;
+      return;
+    }
+    ++tally.shown;
+    tally.last_line = line;
     print(fill_in(message::kWarningLine, {place(names_.config_path, line), text}));
   }
 
-  // The warnings in the order of the file, those of the run itself, then
-  // what was left out.
-  void print_warnings() {
+  // The warnings in the order of the file, those of the run itself, then a
+  // count of each kind that had more than can be shown. Returns how many
+  // there were.
+  std::uint64_t print_warnings() {
     for (const Warning& warning : settings_.warnings.kept()) {
       if (warning.kind) {
-        this->warning(warning.line, warning.text);
+        this->warning(warning.line, warning.kind, warning.text);
       } else {
         warn_of_value(warning.setting, warning.line);
       }
     }
     warn_of_map_argument();
     for (const Warnings::LeftOut& left : settings_.warnings.left_out()) {
-      warning(0, fill_in(message::kMoreOfAKind,
-                         {std::to_string(left.count), std::to_string(left.last_kept_line)}));
+      tally_of(left.kind).left_out += left.count;
+      total_ += left.count;
     }
+    for (const Tally& tally : tallies_) {
+      if (tally.left_out == 0) continue;
+      print(fill_in(
+          message::kWarningLine,
+          {names_.config_path, fill_in(message::kMoreOfAKind, {std::to_string(tally.left_out),
+                                                               std::to_string(tally.last_line)})}));
+    }
+    return total_;
   }
 
   void print_settings() {
@@ -125,8 +142,9 @@ class Explainer {
     if (!map_argument_) return;
     std::string argument = map_argument_;
     if (argument.size() <= kMapNameChars) return;
-    warning(0, fill_in(message::kMapNameCut, {argument, std::to_string(kMapNameChars),
-                                              names_.map_name, argument.substr(kMapNameChars)}));
+    warning(0, message::kMapNameCut,
+            fill_in(message::kMapNameCut, {argument, std::to_string(kMapNameChars), names_.map_name,
+                                           argument.substr(kMapNameChars)}));
   }
 
  private:
@@ -154,36 +172,45 @@ class Explainer {
     if (!source.found) return;  // absent or empty: the setting line says so
     const std::string name = setting_name(id);
     const std::string text = source.text;
-    auto warn = [&](const std::string& warning_text) { warning(line, warning_text); };
+    auto warn = [&](const char* kind, const std::string& warning_text) {
+      warning(line, kind, warning_text);
+    };
     if (setting.is_number) {
       if (source.value_length > setting.max_chars) {
-        warn(fill_in(message::kNumberCut, {name, std::to_string(setting.max_chars), text}));
+        warn(message::kNumberCut,
+             fill_in(message::kNumberCut, {name, std::to_string(setting.max_chars), text}));
       }
       NumberReading reading = read_setting_number(source.text, setting.fallback);
       std::string number = std::to_string(reading.value);
       if (!reading.has_number) {
-        warn(fill_in(message::kNoNumberInValue, {name, text, number}));
+        warn(message::kNoNumberInValue, fill_in(message::kNoNumberInValue, {name, text, number}));
         return;
       }
-      if (reading.clamped) warn(fill_in(message::kBeyondRange, {name, text, number}));
+      if (reading.clamped)
+        warn(message::kBeyondRange, fill_in(message::kBeyondRange, {name, text, number}));
       if (text.find_first_not_of(" \t", reading.end) != std::string::npos) {
-        warn(fill_in(message::kTextAfterNumber, {name, text, number}));
+        warn(message::kTextAfterNumber, fill_in(message::kTextAfterNumber, {name, text, number}));
       }
       return;
     }
     if (id == kMapNameSetting && map_argument_) return;  // not carried into arena.conf
-    if (is_blank(text.front())) warn(fill_in(message::kBlankAtStart, {name, text}));
-    if (is_blank(text.back())) warn(fill_in(message::kBlankAtEnd, {name, text}));
-    if (text.find(';') != std::string::npos) warn(fill_in(message::kSemicolon, {name, text}));
+    if (is_blank(text.front()))
+      warn(message::kBlankAtStart, fill_in(message::kBlankAtStart, {name, text}));
+    if (is_blank(text.back()))
+      warn(message::kBlankAtEnd, fill_in(message::kBlankAtEnd, {name, text}));
+    if (text.find(';') != std::string::npos)
+      warn(message::kSemicolon, fill_in(message::kSemicolon, {name, text}));
     if (id == kLevelFilesSetting && source.value_length > setting.max_chars) {
-      warn(fill_in(message::kTextCut, {name, std::to_string(setting.max_chars)}));
+      warn(message::kTextCut,
+           fill_in(message::kTextCut, {name, std::to_string(setting.max_chars)}));
     }
     if (id == kMapNameSetting) {
       // The name the line gives, whole, as the conversion would make it.
       const std::string& text_line = source.line_text;
       std::string intended = with_map_extension(text_line.substr(text_line.find('=') + 1));
       if (intended.size() > kMapNameChars) {
-        warn(fill_in(message::kMapNameCut, {intended, std::to_string(kMapNameChars),
+        warn(message::kMapNameCut,
+             fill_in(message::kMapNameCut, {intended, std::to_string(kMapNameChars),
                                             names_.map_name, intended.substr(kMapNameChars)}));
       }
     }
@@ -194,16 +221,33 @@ class Explainer {
   const LegacySettings& settings_;
   std::FILE* out_;
   const Translation translation_;
+
+  // How many of a kind were shown and left out.
+  struct Tally {
+    const char* kind;
+    std::uint64_t shown;
+    std::uint64_t left_out;
+    std::uint64_t last_line;  // of the last shown
+  };
+  Tally& tally_of(const char* kind) {
+    for (Tally& tally : tallies_) {
+      if (tally.kind == kind) return tally;
+    }
+    return tallies_.emplace_back(Tally{kind, 0, 0, 0});
+  }
+  std::vector<Tally> tallies_;
+  std::uint64_t total_ = 0;
 };
 
 }  // namespace
 
-void explain_conversion(const ConversionNames& names, const char* map_argument,
-                        const LegacySettings& settings, bool warnings_only, std::FILE* out) {
+std::uint64_t explain_conversion(const ConversionNames& names, const char* map_argument,
+                                 const LegacySettings& settings, bool warnings_only,
+                                 std::FILE* out) {
   Explainer explainer(names, map_argument, settings, out);
   if (!warnings_only) {
     explainer.print_settings();
     explainer.print_decisions();
   }
-  explainer.print_warnings();
+  return explainer.print_warnings();
 }

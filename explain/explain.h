@@ -3,6 +3,7 @@
 // that do not read as they look.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "arena/arena_conf.h"
@@ -11,6 +12,9 @@
 // Writes to `out`, for the conversion read into `settings` by
 // read_legacy_settings (with `names` settled; `map_argument` is nullptr when
 // there was none): a line per setting, a line per decision, then a line per
-// warning, or only the warnings when `warnings_only`.
-void explain_conversion(const ConversionNames& names, const char* map_argument,
-                        const LegacySettings& settings, bool warnings_only, std::FILE* out);
+// warning, or only the warnings when `warnings_only` (what every conversion
+// prints). At most kWarningsOfAKind of one kind print, then a count of the
+// rest. Returns how many warnings there were.
+std::uint64_t explain_conversion(const ConversionNames& names, const char* map_argument,
+                                 const LegacySettings& settings, bool warnings_only,
+                                 std::FILE* out);

@@ -13,6 +13,10 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+// UTF-8's no-break space; its second byte alone is the same in the Windows code page.
+constexpr char kNoBreakSpace[] = "\xC2\xA0";
+
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -70,6 +74,9 @@ TrapFinder::TrapFinder(LegacySettings& settings, const SettingQuery* queries)
 void TrapFinder::add_first_bytes(FirstByteSet& set) const {
   // Every '[' line names the section the lines after it stand in.
   for (unsigned char byte : {'[', ' ', '\t'}) set.add(byte);
+  set.add(0xEF, 0xBB);  // a byte-order mark
+  set.add(0xC2, 0xA0);  // no-break spaces
+  set.add(0xA0);
   // Keys and near keys, in any letter case.
   for (const SettingName& name : kSettingNames) {
     for (char first : {lower(name.key[0]), upper(name.key[0])}) {
@@ -87,19 +94,28 @@ void TrapFinder::meet(const Piece& piece) {
   std::string_view text = whole.substr(0, whole.find('\0'));
   const char first = piece.text[0];
   std::vector<std::string> matched;  // what this piece was matched as
+  if (piece.first_of_line && piece.line > 1 && text.substr(0, 3) == kByteOrderMark) {
+    warn(piece.line, message::kByteOrderMarkInside, message::kByteOrderMarkInside);
+  }
   if (first == '[' && !text.empty()) {
     // Kept as raw bytes, enough to quote: most '[' lines never are.
     std::size_t close = text.find(']');
     std::string_view section = close == std::string_view::npos ? text : text.substr(0, close + 1);
     section_length_ = section.size() < sizeof section_ ? section.size() : sizeof section_;
     std::memcpy(section_, section.data(), section_length_);
+    seen_bracket_line_ = true;
+    for (bool& in_block : in_block_) in_block = false;
     check_header(piece, text, matched);
   }
   if (first == '[' || is_blank(first)) check_near_header(piece.line, text);
+  if (is_blank(first) || first == kNoBreakSpace[0] || first == kNoBreakSpace[1]) {
+    check_no_break_space(piece.line, text);
+  }
   // Only keys that begin with the piece's first letter, in any case, can be
   // near it, unless blanks come first.
   const std::vector<SettingId>& keys = is_blank(first) ? all_settings_ : by_letter(first);
   for (SettingId id : keys) check_near_key(id, piece, text);
+  for (SettingId id : by_letter(first)) check_key_again(id, piece, text);
 
   std::vector<SettingId> read_here;
   for (SettingId id : by_letter(first)) {
@@ -163,7 +179,74 @@ void TrapFinder::check_header(const Piece& piece, std::string_view text,
            message::fill_in(message::kSecondHeader,
                             {section.header, std::to_string(section.first_line)}));
     }
+    // "[Flag]junk" is [Flag] to velkin; a ';' comment after it is usual.
+    std::size_t after = blanks_from(text, section.header.size());
+    if (after < text.size() && text[after] != ';' && text[after] != '\r') {
+      warn(piece.line, message::kTextAfterHeader,
+           message::fill_in(message::kTextAfterHeader, {excerpt(text), section.header}));
+    }
+    if (text.find('\r') != std::string_view::npos) {
+      warn(piece.line, message::kLoneCr, message::kLoneCr);
+    }
   }
+}
+
+// "\xC2\xA0MaxFlags=3": blanks a reader cannot see, before a key or a header.
+void TrapFinder::check_no_break_space(std::uint64_t line, std::string_view text) {
+  std::size_t at = 0;
+  bool any = false;
+  for (;;) {
+    if (text.substr(at, 2) == kNoBreakSpace) {
+      at += 2;
+      any = true;
+    } else if (at < text.size() && text[at] == kNoBreakSpace[1]) {
+      ++at;
+      any = true;
+    } else if (at < text.size() && is_blank(text[at])) {
+      ++at;
+    } else {
+      break;
+    }
+  }
+  if (!any) return;
+  std::string_view rest = text.substr(at);
+  for (const Section& section : sections_) {
+    if (rest.substr(0, section.header.size()) == section.header) {
+      warn(line, message::kNoBreakSpace,
+           message::fill_in(message::kNoBreakSpace,
+                            message::fill_in(message::kTheHeader, section.header)));
+      return;
+    }
+  }
+  for (std::size_t i = 0; i < kSettingCount; ++i) {
+    if (rest.substr(0, key_lengths_[i]) == kSettingNames[i].key) {
+      warn(line, message::kNoBreakSpace,
+           message::fill_in(message::kNoBreakSpace, setting_name(static_cast<SettingId>(i))));
+      return;
+    }
+  }
+}
+
+// The key of a setting whose value was read, given again in the same block:
+// or a key line before any header, which no setting is read from.
+void TrapFinder::check_key_again(SettingId id, const Piece& piece, std::string_view text) {
+  std::string_view key(kSettingNames[id].key, key_lengths_[id]);
+  if (text.substr(0, key.size()) != key) return;
+  if (!seen_bracket_line_) {
+    warn(piece.line, message::kBeforeAnyHeader,
+         message::fill_in(message::kBeforeAnyHeader,
+                          {excerpt(text.substr(0, text.find('\r'))), setting_name(id)}));
+    return;
+  }
+  const MatchedLine& key_line = queries_[id].key_line;
+  if (!in_block_[id] || key_line.line == 0 || key_line.offset >= piece.offset) return;
+  // The same key exactly: what stands before its '=' (or the line end), less
+  // trailing blanks, is the key.
+  std::string_view written = text.substr(0, text.find_first_of("=\r"));
+  while (!written.empty() && is_blank(written.back())) written.remove_suffix(1);
+  if (written != key) return;
+  warn(piece.line, message::kKeyAgain,
+       message::fill_in(message::kKeyAgain, {setting_name(id), std::to_string(key_line.line)}));
 }
 
 // "[flag]", "  [Flag]", "[ Flag ]": what would be a header of velkin's but is not.
@@ -238,6 +321,8 @@ void TrapFinder::check_key_line(SettingId id, std::uint64_t line, std::string_vi
     warn(line, message::kLaterSection,
          message::fill_in(message::kLaterSection, {name, current_section, own}));
   }
+  if (text.find('\r') != std::string_view::npos) warn(line, message::kLoneCr, message::kLoneCr);
+  in_block_[id] = true;
   SettingValue& value = settings_.values[id];
   value.stood_under = current_section;
   value.line_text = std::string(text);

@@ -37,6 +37,8 @@ class TrapFinder {
   void check_near_header(std::uint64_t line, std::string_view text);
   void check_near_key(SettingId id, const Piece& piece, std::string_view text);
   void check_key_line(SettingId id, std::uint64_t line, std::string_view text);
+  void check_no_break_space(std::uint64_t line, std::string_view text);
+  void check_key_again(SettingId id, const Piece& piece, std::string_view text);
 
   // The settings whose key begins with `first` in either case.
   const std::vector<SettingId>& by_letter(char first) const;
@@ -51,4 +53,7 @@ class TrapFinder {
   // The last line that began with '[', up to its ']', as far as a quote of it needs.
   char section_[kExcerptChars + 1];
   std::size_t section_length_ = 0;
+  bool seen_bracket_line_ = false;
+  // Whether no '[' line stood since the setting's key line.
+  bool in_block_[kSettingCount] = {};
 };

@@ -157,8 +157,16 @@ class Run {
     names.map_name = map.map_name;
     names.map_source = map.source;
     if (options_.explain) {
-      explain_conversion(names, map_argument, settings, options_.quiet, stdout);
-      return 0;
+      std::uint64_t warnings =
+          explain_conversion(names, map_argument, settings, options_.quiet, stdout);
+      return refused_by_strict(warnings) ? failed_ : 0;
+    }
+    // Every conversion says what it could not carry over, before anything
+    // changes: on standard error, so that the output stays as it was.
+    if (!options_.quiet || options_.strict) {
+      messages_.flushed();
+      std::uint64_t warnings = explain_conversion(names, map_argument, settings, true, stderr);
+      if (refused_by_strict(warnings)) return failed_;
     }
     const std::string converted = sys::native_line_ends(arena_conf_text(names, settings));
     if (output.path.empty()) {
@@ -184,6 +192,16 @@ class Run {
     if (comparing_) return compare(output, earlier, merged.bytes, unchanged);
     if (unchanged) return 0;
     return replace(output, merged.bytes);
+  }
+
+  // Under --strict a warning fails the run: says so, on standard error.
+  bool refused_by_strict(std::uint64_t warnings) const {
+    if (!options_.strict || warnings == 0) return false;
+    std::fputs(warnings == 1
+                   ? message::kStrictFailedOne
+                   : message::fill_in(message::kStrictFailed, std::to_string(warnings)).c_str(),
+               stderr);
+    return true;
   }
 
   // --diff and --check: what a run would change, writing nothing.
@@ -254,6 +272,10 @@ int run(const Options& options, const Messages& messages, const char* program) {
   }
   if (options.output == "-" && (options.diff || options.check)) {
     messages.fail(message::kNothingToCompare);
+    return 2;
+  }
+  if (options.explain && (options.diff || options.check)) {
+    messages.fail(message::fill_in(message::kExplainCompares, options.diff ? "--diff" : "--check"));
     return 2;
   }
   // Wildcards only now, so that a file named like an option stays a file.

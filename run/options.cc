@@ -18,7 +18,7 @@ const OptionRow kOptions[] = {
     {'o', "output", nullptr, &Options::output},   {'\0', "diff", &Options::diff, nullptr},
     {'\0', "check", &Options::check, nullptr},    {'\0', "explain", &Options::explain, nullptr},
     {'q', "quiet", &Options::quiet, nullptr},     {'h', "help", &Options::help, nullptr},
-    {'V', "version", &Options::version, nullptr},
+    {'V', "version", &Options::version, nullptr}, {'\0', "strict", &Options::strict, nullptr},
 };
 
 const OptionRow* find_long(std::string_view name) {

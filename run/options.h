@@ -14,6 +14,7 @@ struct Options {
   bool diff = false;
   bool check = false;
   bool quiet = false;
+  bool strict = false;                // every warning fails the run
   std::optional<std::string> output;  // -o FILE, as given
   std::vector<std::string> operands;  // the configuration, then the map name
   // The message that refuses the arguments (unknown option, a missing file

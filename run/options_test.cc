@@ -90,7 +90,7 @@ TEST(Options, HelpNamesEveryOption) {
     if (option.short_name != '\0') line = std::string{'-', option.short_name} + ", " + line;
     EXPECT_NE(help.find("  " + line), std::string::npos) << line;
   }
-  EXPECT_EQ(option_names().size(), 7u);
+  EXPECT_EQ(option_names().size(), 8u);
 }
 
 }  // namespace

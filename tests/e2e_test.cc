@@ -67,12 +67,13 @@ class EndToEnd : public testing::Test {
     return {result.status, fold_crlf(result.out), result.err, dir_.read("arena.conf", kMissing),
             result.out};
   }
+  // `warnings`: what the run says on standard error.
   void expect_converted(const Outcome& run, const std::string& messages,
-                        const std::string& expected) {
+                        const std::string& expected, const std::string& warnings = "") {
     EXPECT_EQ(run.out, kBanner + messages);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.arena_conf, platform_lines(expected));
-    expect_quiet(run);
+    expect_quiet(run, warnings);
   }
   void expect_failed(const Outcome& run, const std::string& messages) {
     EXPECT_EQ(run.out, kBanner + messages);
@@ -84,11 +85,12 @@ class EndToEnd : public testing::Test {
     std::filesystem::remove(dir_.path() / "arena.conf");
     std::filesystem::remove(dir_.path() / "arena.conf.bak");
   }
-  void expect_quiet(const Outcome& run) {
+  void expect_quiet(const Outcome& run, const std::string& warnings = "") {
 #ifndef _WIN32  // Wine writes notes of its own on stderr
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, warnings);
 #endif
     (void)run;
+    (void)warnings;
   }
 
   TempDir dir_;
@@ -148,18 +150,18 @@ TEST_F(EndToEnd, MapNameDecisions) {
                      expected_conf("svs.cfg", "svs.cfg", map, "", {"points_kill"}, ""));
     forget_arena_conf();
   }
-  dir_.write("server", "");
+  dir_.write("server", kPlainConfig);
   expect_converted(velkin({"server"}), "using default map name (smallmap.lvl).\n",
                    expected_conf("server", "server", "smallmap.lvl", "", {"points_kill"}, ""));
 }
 
 TEST_F(EndToEnd, LineBreaksInArgumentsAreRefused) {
-  dir_.write("svs.cfg", "");
+  dir_.write("svs.cfg", kPlainConfig);
   Outcome run = velkin({"svs.cfg", "x\n[General]\nMap = y.lvl"});
   expect_failed(run, "cannot use x\n[General]\nMap = y.lvl as map name.\n");
   EXPECT_EQ(run.arena_conf, kMissing);
 #ifndef _WIN32  // no Windows file name holds a line break
-  dir_.write("a\nb.cfg", "");
+  dir_.write("a\nb.cfg", kPlainConfig);
   run = velkin({"a\nb.cfg"});
   expect_failed(run, "cannot open a\nb.cfg.\n");
   EXPECT_EQ(run.arena_conf, kMissing);
@@ -191,6 +193,7 @@ TEST_F(EndToEnd, HelpAndVersion) {
             "      --check        tell whether the output is up to date; write nothing\n"
             "      --explain      show where each setting came from and what reads oddly\n"
             "  -q, --quiet        print only failures\n"
+            "      --strict       fail on any warning, writing nothing\n"
             "  -h, --help         show this help and exit\n"
             "  -V, --version      show the version and exit\n"
             "velkin writes arena.conf into the current directory and keeps what follows its\n"
@@ -205,7 +208,7 @@ TEST_F(EndToEnd, HelpAndVersion) {
   }
   EXPECT_EQ(dir_.read("arena.conf", kMissing), kMissing);
   // After "--" every argument is a file, whatever it looks like.
-  dir_.write("--help", "");
+  dir_.write("--help", kPlainConfig);
   expect_converted(velkin({"--", "--help", "-V"}), "using '-V' as map name.\n",
                    expected_conf("--help", "--help", "-V", "", {"points_kill"}, ""));
 }
@@ -218,7 +221,7 @@ TEST_F(EndToEnd, ReplacesAnEarlierArenaConfKeepingABackup) {
   const std::string generated = "generating map name from .cfg name.\n";
   dir_.write("arena.conf", earlier);
   dir_.write("arena.conf.bak", "an earlier backup");
-  dir_.write("svs.cfg", "");
+  dir_.write("svs.cfg", kPlainConfig);
   expect_converted(velkin({"svs.cfg"}),
                    generated + "saving the earlier arena.conf as arena.conf.bak.\n", expected);
   EXPECT_EQ(dir_.read("arena.conf.bak"), earlier);
@@ -253,10 +256,10 @@ TEST_F(EndToEnd, NoArgumentAndNothingChosen) {
 }
 
 TEST_F(EndToEnd, WildcardArguments) {
-  dir_.write("one.cfg", "");
+  dir_.write("one.cfg", kPlainConfig);
   expect_converted(velkin({"*.cfg"}), "generating map name from .cfg name.\n",
                    expected_conf("one.cfg", "one.cfg", "one.lvl", "", {"points_kill"}, ""));
-  dir_.write("two.cfg", "");
+  dir_.write("two.cfg", kPlainConfig);
   forget_arena_conf();
   expect_converted(velkin({"*.cfg"}), "using 'two.cfg' as map name.\n",
                    expected_conf("one.cfg", "one.cfg", "two.cfg", "", {"points_kill"}, ""));
@@ -265,14 +268,14 @@ TEST_F(EndToEnd, WildcardArguments) {
 
 // Only * and ? are wildcards; brackets (and on POSIX a backslash) match themselves.
 TEST_F(EndToEnd, OtherCharactersMatchThemselves) {
-  dir_.write("arena1.cfg", "");
-  dir_.write("arena[1].cfg", "");
+  dir_.write("arena1.cfg", kPlainConfig);
+  dir_.write("arena[1].cfg", kPlainConfig);
   expect_converted(
       velkin({"arena[1]*"}), "generating map name from .cfg name.\n",
       expected_conf("arena[1].cfg", "arena[1].cfg", "arena[1].lvl", "", {"points_kill"}, ""));
 #ifndef _WIN32
   forget_arena_conf();
-  dir_.write("a\\b.cfg", "");
+  dir_.write("a\\b.cfg", kPlainConfig);
   expect_converted(velkin({"a\\b*"}), "generating map name from .cfg name.\n",
                    expected_conf("a\\b.cfg", "b.cfg", "b.lvl", "", {"points_kill"}, ""));
 #endif
@@ -281,7 +284,7 @@ TEST_F(EndToEnd, OtherCharactersMatchThemselves) {
 #ifdef _WIN32
 // POSIX checks this as an unprivileged user (the failure tests).
 TEST_F(EndToEnd, ReadOnlyArenaConfIsRefused) {
-  dir_.write("svs.cfg", "");
+  dir_.write("svs.cfg", kPlainConfig);
   dir_.write("arena.conf", "; read-only\r\n");
   std::filesystem::permissions(dir_.path() / "arena.conf", std::filesystem::perms::owner_read |
                                                                std::filesystem::perms::group_read |
@@ -312,6 +315,7 @@ struct UnusualCase {
   std::string map;
   std::vector<std::string> modules;
   std::string settings;
+  std::string warnings = "";
 };
 
 TEST_F(EndToEnd, UnusualInputsConvert) {
@@ -325,7 +329,15 @@ TEST_F(EndToEnd, UnusualInputsConvert) {
   const std::string generated = "generating map name from .cfg name.\n";
   const std::string flags = "Flag:GameType = $FLAGGAME_BASIC\nFlag:FlagCount = ";
   const UnusualCase cases[] = {
-      {"binary junk", junk, generated, "svs.lvl", {"points_kill"}, ""},
+      {"binary junk",
+       junk,
+       generated,
+       "svs.lvl",
+       {"points_kill"},
+       "",
+       "svs.cfg:1: warning: a Ctrl-Z byte ends the input here: what follows it is ignored\n"
+       "svs.cfg: warning: none of the sections velkin reads is in this file: [Flag], [Prize], "
+       "[Soccer], [Misc], [Periodic], [Territory], [King], [Notes]\n"},
       {"200,000 empty lines",
        std::string(200000, '\n') + "[Soccer]\nBallCount=1\n",
        generated,
@@ -343,7 +355,8 @@ TEST_F(EndToEnd, UnusualInputsConvert) {
        "using Notes:Mapname as map name (ab.lvl).\n",
        "ab.lvl",
        {"points_kill"},
-       ""},
+       "",
+       "svs.cfg:2: warning: this line holds a NUL byte, which ends its text for Notes:MapName\n"},
       {"50 MB file",
        filler + "[Flag]\r\nMaxFlags=2\r\n",
        generated,
@@ -356,7 +369,8 @@ TEST_F(EndToEnd, UnusualInputsConvert) {
     dir_.write("svs.cfg", c.config);
     forget_arena_conf();
     expect_converted(velkin({"svs.cfg"}), c.message,
-                     expected_conf("svs.cfg", "svs.cfg", c.map, "", c.modules, c.settings));
+                     expected_conf("svs.cfg", "svs.cfg", c.map, "", c.modules, c.settings),
+                     c.warnings);
   }
 }
 
@@ -401,7 +415,7 @@ TEST_F(EndToEnd, ReRunsKeepTheChangedSettings) {
       {"empty block", "; old\n; changed settings:\n", platform_lines(kConverted), false},
       {"one empty line", "; old\n; changed settings:\n\n", platform_lines(kConverted), false},
   };
-  dir_.write("svs.cfg", "");
+  dir_.write("svs.cfg", kPlainConfig);
   for (const KeepCase& c : cases) {
     SCOPED_TRACE(c.name);
     dir_.write("arena.conf", c.earlier);
@@ -447,7 +461,7 @@ TEST_F(EndToEnd, OutputOption) {
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
-    dir_.write("svs.cfg", "");
+    dir_.write("svs.cfg", kPlainConfig);
     std::filesystem::remove_all(dir_.path() / "arenas");
     std::filesystem::remove(dir_.path() / "out.conf");
     std::filesystem::create_directory(dir_.path() / "arenas");
@@ -458,7 +472,7 @@ TEST_F(EndToEnd, OutputOption) {
     if (!c.written.empty()) {
       EXPECT_EQ(dir_.read(c.written), platform_lines(kConverted));
     }
-    EXPECT_EQ(dir_.read("svs.cfg"), "");
+    EXPECT_EQ(dir_.read("svs.cfg"), kPlainConfig);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "missing"));
   }
   // Every message names the file as -o gives it.
@@ -474,7 +488,7 @@ TEST_F(EndToEnd, OutputOption) {
 // -o - : stdout holds exactly the bytes arena.conf would; everything else
 // goes to stderr.
 TEST_F(EndToEnd, OutputToStandardOutput) {
-  dir_.write("svs.cfg", "");
+  dir_.write("svs.cfg", kPlainConfig);
   dir_.write("arena.conf", "; changed settings:\nA = 1\n");
   Outcome run = velkin({"-o", "-", "svs.cfg"});
   EXPECT_EQ(run.raw_out, platform_lines(kConverted));
@@ -552,7 +566,7 @@ TEST_F(EndToEnd, Check) {
        kBanner + kGenerated + "cannot create missing/out.conf.\n",
        2},
   };
-  dir_.write("svs.cfg", "");
+  dir_.write("svs.cfg", kPlainConfig);
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     forget_arena_conf();
@@ -615,7 +629,7 @@ TEST_F(EndToEnd, Diff) {
 // replace it, and --check and --diff cannot read it.
 TEST_F(EndToEnd, OutputThatIsAFolder) {
   const std::string name = "arenas" + kSeparator + "arena.conf";
-  dir_.write("svs.cfg", "");
+  dir_.write("svs.cfg", kPlainConfig);
   dir_.write("arenas/arena.conf/inside", "");
   expect_failed(velkin({"svs.cfg", "-o", "arenas"}), kGenerated + "cannot write " + name + ".\n");
   Outcome run = velkin({"svs.cfg", "--check", "-o", "arenas"});
@@ -629,7 +643,7 @@ TEST_F(EndToEnd, OutputThatIsAFolder) {
 }
 
 TEST_F(EndToEnd, OptionsAnywhere) {
-  dir_.write("svs.cfg", "");
+  dir_.write("svs.cfg", kPlainConfig);
   Outcome run = velkin({"svs.cfg", "--help"});
   EXPECT_EQ(run.out.substr(0, usage_lines().size()), usage_lines());
   EXPECT_EQ(run.status, 0);
@@ -668,7 +682,7 @@ TEST_F(EndToEnd, OptionsAnywhere) {
 // An earlier output held open by another program that shares it with no one.
 // (POSIX checks one that the user may not read, as an unprivileged user.)
 TEST_F(EndToEnd, EarlierOutputThatCannotBeRead) {
-  dir_.write("svs.cfg", "");
+  dir_.write("svs.cfg", kPlainConfig);
   std::filesystem::path conf = dir_.write("arena.conf", "; changed settings:\nA = 1\n");
   HANDLE held = CreateFileW(conf.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -688,12 +702,12 @@ TEST_F(EndToEnd, EarlierOutputThatCannotBeRead) {
 // Options are read first; the names a wildcard gives are files, whatever they
 // look like, and come in one order on every platform.
 TEST_F(EndToEnd, WildcardsAfterTheOptions) {
-  dir_.write("-q.cfg", "");
+  dir_.write("-q.cfg", kPlainConfig);
   expect_converted(velkin({"*.cfg"}), kGenerated,
                    expected_conf("-q.cfg", "-q.cfg", "-q.lvl", "", {"points_kill"}, ""));
   forget_arena_conf();
   std::filesystem::remove(dir_.path() / "-q.cfg");
-  for (const char* name : {"B.cfg", "a.cfg", "_c.cfg", ".a.cfg"}) dir_.write(name, "");
+  for (const char* name : {"B.cfg", "a.cfg", "_c.cfg", ".a.cfg"}) dir_.write(name, kPlainConfig);
   // As Windows lists a folder: a.cfg, B.cfg, _c.cfg; .a.cfg is hidden.
   expect_converted(velkin({"*.cfg"}), "using 'B.cfg' as map name.\n",
                    expected_conf("a.cfg", "a.cfg", "B.cfg", "", {"points_kill"}, ""));

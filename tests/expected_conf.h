@@ -6,6 +6,9 @@
 
 // The fixed head, then `general` lines after Map, the modules after fm_normal,
 // and `settings` before the changed-settings block; LF line ends.
+// A configuration with nothing to warn of and no setting: it converts to the defaults.
+constexpr char kPlainConfig[] = "[Misc]\n";
+
 inline std::string expected_conf(const std::string& path, const std::string& base,
                                  const std::string& map, const std::string& general,
                                  const std::vector<std::string>& modules,

@@ -126,7 +126,9 @@ TEST_F(ExplainEndToEnd, EachTrapIsWarnedOfOnItsLine) {
        "[Flag]\nMaxFlagsPerTeam=9\nMaxFlags=3\n",
        {},
        "svs.cfg:2: warning: 'MaxFlagsPerTeam' is read as Flag:MaxFlags: a key is matched by its "
-       "beginning\n"},
+       "beginning\n"
+       "svs.cfg:3: warning: Flag:MaxFlags is given again here: the value on line 2 is the one "
+       "read\n"},
       {"key line without '='",
        "[Flag]\nMaxFlags 4\n",
        {},
@@ -203,7 +205,7 @@ TEST_F(ExplainEndToEnd, EachTrapIsWarnedOfOnItsLine) {
        "svs.cfg:2: warning: this line is longer than 767 characters and is read in pieces: "
        "Flag:MaxFlags is read from one of them\n"},
       {"header cut off a long line",
-       "[Flag]" + long_text + "\nMaxFlags=3\n",
+       "[Flag] ;" + long_text + "\nMaxFlags=3\n",
        {},
        "svs.cfg:1: warning: this line is longer than 767 characters and is read in pieces: the "
        "header [Flag] is read from one of them\n"},

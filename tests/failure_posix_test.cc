@@ -135,7 +135,7 @@ TEST(Failures, ReadErrorsAreSaid) {
 
 TEST(Failures, NothingCanBeCreated) {
   TempDir dir;
-  std::string config = dir.write("svs.cfg", "").string();
+  std::string config = dir.write("svs.cfg", "[Misc]\n").string();
   ProgramResult result =
       run_program("/bin/sh",
                   {"-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$0\" \"$1\"",
