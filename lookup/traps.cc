@@ -301,6 +301,7 @@ void TrapFinder::check_near_key(SettingId id, const Piece& piece, std::string_vi
 
 // The key line that gave a setting its value.
 void TrapFinder::check_key_line(SettingId id, std::uint64_t line, std::string_view text) {
+  const bool lone_cr = text.find('\r') != std::string_view::npos;
   text = text.substr(0, text.find('\r'));
   const std::string name = setting_name(id);
   std::size_t equals = text.find('=');
@@ -321,7 +322,7 @@ void TrapFinder::check_key_line(SettingId id, std::uint64_t line, std::string_vi
     warn(line, message::kLaterSection,
          message::fill_in(message::kLaterSection, {name, current_section, own}));
   }
-  if (text.find('\r') != std::string_view::npos) warn(line, message::kLoneCr, message::kLoneCr);
+  if (lone_cr) warn(line, message::kLoneCr, message::kLoneCr);
   in_block_[id] = true;
   SettingValue& value = settings_.values[id];
   value.stood_under = current_section;

@@ -41,31 +41,6 @@ std::string fixture(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class ExplainEndToEnd : public testing::Test {
- protected:
-  // Runs velkin (under valgrind when VELKIN_VALGRIND is set); the run must
-  // leave the directory as it found it.
-  ProgramResult velkin(const std::vector<std::string>& arguments) {
-    ProgramResult result;
-    if (std::getenv("VELKIN_VALGRIND")) {
-      std::vector<std::string> wrapped = {"-q", "--error-exitcode=99", "--leak-check=full",
-                                          "--errors-for-leak-kinds=all", VELKIN_PROGRAM};
-      wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
-      result = run_program("/usr/bin/valgrind", wrapped, dir_.path());
-    } else {
-      result = run_program(VELKIN_PROGRAM, arguments, dir_.path());
-    }
-    result.out = fold_crlf(result.out);
-#ifndef _WIN32  // Wine writes notes of its own on stderr
-    EXPECT_EQ(result.err, "");
-#endif
-    EXPECT_EQ(dir_.read("arena.conf", kMissing), kMissing);
-    return result;
-  }
-
-  TempDir dir_;
-};
-
 std::string repeated(const std::string& text, int times) {
   std::string all;
   for (int i = 0; i < times; ++i) all += text;
@@ -78,6 +53,91 @@ struct TrapCase {
   std::vector<std::string> more_arguments;
   std::string warnings;
 };
+
+class ExplainEndToEnd : public testing::Test {
+ protected:
+  // Runs velkin (under valgrind when VELKIN_VALGRIND is set); the run must
+  // leave the directory as it found it.
+  ProgramResult velkin(const std::vector<std::string>& arguments) {
+    ProgramResult result = run_velkin(arguments);
+#ifndef _WIN32  // Wine writes notes of its own on stderr
+    EXPECT_EQ(result.err, "");
+#endif
+    EXPECT_EQ(dir_.read("arena.conf", kMissing), kMissing);
+    return result;
+  }
+
+  // Any run, conversions too; what it wrote stays.
+  ProgramResult run_velkin(const std::vector<std::string>& arguments) {
+    ProgramResult result;
+    if (std::getenv("VELKIN_VALGRIND")) {
+      std::vector<std::string> wrapped = {"-q", "--error-exitcode=99", "--leak-check=full",
+                                          "--errors-for-leak-kinds=all", VELKIN_PROGRAM};
+      wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+      result = run_program("/usr/bin/valgrind", wrapped, dir_.path());
+    } else {
+      result = run_program(VELKIN_PROGRAM, arguments, dir_.path());
+    }
+    result.out = fold_crlf(result.out);
+    return result;
+  }
+
+  void expect_warned_in_every_run(const TrapCase& c);
+
+  TempDir dir_;
+};
+
+// How many warnings `printed` stands for: a line each, and those a count
+// line says were not shown.
+std::uint64_t warning_count(const std::string& printed) {
+  std::uint64_t count = 0;
+  for (std::size_t at = 0; at < printed.size(); at = printed.find('\n', at) + 1) {
+    std::string line = printed.substr(at, printed.find('\n', at) - at);
+    std::size_t more = line.find(" more warnings like the one on line ");
+    count +=
+        more == std::string::npos ? 1 : std::stoull(line.substr(line.rfind(' ', more - 1) + 1));
+  }
+  return count;
+}
+
+// A conversion prints the warnings of --explain on standard error and writes
+// as it would without them; --strict makes them fail the run, -q or not, and
+// writes nothing.
+void ExplainEndToEnd::expect_warned_in_every_run(const TrapCase& c) {
+  auto with = [&c](std::vector<std::string> options) {
+    options.push_back("svs.cfg");
+    options.insert(options.end(), c.more_arguments.begin(), c.more_arguments.end());
+    return options;
+  };
+  ProgramResult converted = run_velkin(with({}));
+  EXPECT_EQ(converted.status, 0);
+  EXPECT_EQ(converted.out.find("warning"), std::string::npos) << converted.out;
+  EXPECT_NE(dir_.read("arena.conf", kMissing), kMissing);
+  std::filesystem::remove(dir_.path() / "arena.conf");
+  ProgramResult quiet = run_velkin(with({"-q"}));
+  EXPECT_EQ(quiet.status, 0);
+  std::filesystem::remove(dir_.path() / "arena.conf");
+#ifndef _WIN32  // Wine writes notes of its own on stderr
+  EXPECT_EQ(converted.err, c.warnings);
+  EXPECT_EQ(quiet.err, "");
+#endif
+  if (c.warnings.empty()) return;
+  std::uint64_t count = warning_count(c.warnings);
+  const std::string refused = count == 1 ? "1 warning; nothing written.\n"
+                                         : std::to_string(count) + " warnings; nothing written.\n";
+  for (const auto& [options, status] :
+       {std::pair<std::vector<std::string>, int>{{"--strict", "-q"}, 1},
+        {{"--strict", "-q", "--check"}, 2},
+        {{"--strict", "-q", "--diff"}, 2}}) {
+    ProgramResult strict = run_velkin(with(options));
+    EXPECT_EQ(strict.status, status) << options.back();
+    EXPECT_EQ(dir_.read("arena.conf", kMissing), kMissing);
+    if (options.back() == "--diff") EXPECT_EQ(strict.out, "");
+#ifndef _WIN32
+    EXPECT_EQ(strict.err, c.warnings + refused) << options.back();
+#endif
+  }
+}
 
 // Each trap alone, with -q: only the warnings print.
 TEST_F(ExplainEndToEnd, EachTrapIsWarnedOfOnItsLine) {
@@ -237,6 +297,51 @@ TEST_F(ExplainEndToEnd, EachTrapIsWarnedOfOnItsLine) {
                 "differ in case\n"
                 "svs.cfg: warning: 3 more warnings like the one on line 11 are not shown\n";
        }()},
+      {"the same key again in its block",
+       "[Flag]\nMaxFlags=4\nRandomFlags=1\nMaxFlags = 6\n",
+       {},
+       "svs.cfg:4: warning: Flag:MaxFlags is given again here: the value on line 2 is the one "
+       "read\n"},
+      {"the same key again in another block, or a longer key: no warning",
+       "[Flag]\nMaxFlags=4\nMaxFlagsPerTeam=2\n[Misc]\nMaxFlags=6\n",
+       {},
+       ""},
+      {"a byte-order mark inside the file",
+       "[Misc]\nSaveSpawnScore=1\n\xEF\xBB\xBF[Flag]\nMaxFlags=3\n",
+       {},
+       "svs.cfg:3: warning: a byte-order mark (EF BB BF) begins this line: what follows it is not "
+       "read as a header or key\n"},
+      {"a lone CR in a header",
+       "[Misc]\n[Flag]\rMaxFlags=3\n",
+       {},
+       "svs.cfg:2: warning: a lone CR inside this line: some editors show two lines where velkin "
+       "reads one\n"},
+      {"a lone CR in a key line",
+       "[Flag]\nMaxFlags=3\r4\n",
+       {},
+       "svs.cfg:2: warning: a lone CR inside this line: some editors show two lines where velkin "
+       "reads one\n"},
+      {"a no-break space before a key",
+       "[Flag]\n\xC2\xA0MaxFlags=3\n",
+       {},
+       "svs.cfg:2: warning: a no-break space stands before Flag:MaxFlags: the line is not read as "
+       "it\n"},
+      {"a no-break space of the Windows code page before a header, a key line before any header",
+       " \xA0[Flag]\nMaxFlags=3\n[Misc]\n",
+       {},
+       "svs.cfg:1: warning: a no-break space stands before the header [Flag]: the line is not "
+       "read as it\n"
+       "svs.cfg:2: warning: 'MaxFlags=3' stands before any header: Flag:MaxFlags is never read "
+       "from it\n"},
+      {"text after a header",
+       "[Flag]junk\nMaxFlags=3\n",
+       {},
+       "svs.cfg:1: warning: '[Flag]junk' is read as the header [Flag]: the text after ']' is "
+       "ignored\n"},
+      {"spaces and a comment after a header: no warning",
+       "[Flag] \t; the flag game\nMaxFlags=3\n",
+       {},
+       ""},
       {"no section at all",
        "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n",
        {},
@@ -252,6 +357,7 @@ TEST_F(ExplainEndToEnd, EachTrapIsWarnedOfOnItsLine) {
       ProgramResult run = velkin(arguments);
       EXPECT_EQ(run.out, c.warnings);
       EXPECT_EQ(run.status, 0);
+      expect_warned_in_every_run(c);
     }
   }
 }
@@ -283,7 +389,36 @@ TEST_F(ExplainEndToEnd, RealisticConfigurationsGiveNoWarning) {
     ProgramResult full = velkin({"--explain", "svs.cfg"});
     EXPECT_EQ(full.out.find("warning"), std::string::npos) << full.out;
     EXPECT_EQ(full.status, 0);
+    // Nor does a conversion, so --strict lets it through.
+    ProgramResult strict = run_velkin({"--strict", "-q", "svs.cfg"});
+    EXPECT_EQ(strict.status, 0);
+#ifndef _WIN32
+    EXPECT_EQ(strict.err, "");
+#endif
+    EXPECT_NE(dir_.read("arena.conf", kMissing), kMissing);
+    std::filesystem::remove(dir_.path() / "arena.conf");
   }
+}
+
+// --explain shows no comparison: with --check or --diff it is refused; with
+// --strict a warning fails it.
+TEST_F(ExplainEndToEnd, WithOtherModes) {
+  dir_.write("svs.cfg", "[Flag]junk\nMaxFlags=3\n");
+  for (const char* mode : {"--check", "--diff"}) {
+    ProgramResult refused = run_velkin({"--explain", mode, "svs.cfg"});
+    EXPECT_EQ(refused.status, 2);
+    const std::string message = std::string("--explain cannot be used with ") + mode + ".\n";
+    EXPECT_EQ(std::string(mode) == "--diff" ? refused.err : refused.out, message);
+  }
+  ProgramResult strict = run_velkin({"--explain", "-q", "--strict", "svs.cfg"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out,
+            "svs.cfg:1: warning: '[Flag]junk' is read as the header [Flag]: the text after ']' is "
+            "ignored\n");
+#ifndef _WIN32
+  EXPECT_EQ(strict.err, "1 warning; nothing written.\n");
+#endif
+  EXPECT_EQ(dir_.read("arena.conf", kMissing), kMissing);
 }
 
 struct LinesCase {
