@@ -62,6 +62,8 @@ TEST_F(LookupTest, TextLookups) {
       {"empty value", "[Notes]\nMapName=\n", "Notes", "MapName", 0, ""},
       {"no '='", "[Flag]\nMaxFlags 4\n", "Flag", "MaxFlags", 1, "unchanged"},
       {"no line end", "[A]\nK=last", "A", "K", 1, "last"},
+      {"a key of one character", "[A]\nX=1\nKL=2\nK=3\n", "A", "K", 1, "2"},
+      {"a key of one character, alone on its line", "[A]\nX=1\nK\nK=3\n", "A", "K", 1, "unchanged"},
       {"CR LF", "[A]\r\nK=1\r\n", "A", "K", 1, "1"},
       {"lone CR cuts", "[A]\nK=ab\rcd\n", "A", "K", 1, "ab"},
       {"CR before '='", "[A]\nK\r=1\n", "A", "K", 1, "unchanged"},
@@ -146,6 +148,13 @@ TEST_F(LookupTest, NullNamesReportAndReturnZero) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "internal error: null pointer\ninternal error: null pointer\n");
   EXPECT_EQ(std::string(field), "unchanged");
+  // No input: a report for each query of a shared lookup.
+  char other[16] = "unchanged";
+  SettingQuery queries[] = {{"A", "K", field, sizeof field}, {"A", "L", other, sizeof other}};
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(find_settings(nullptr, queries, 2));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "internal error: null pointer\ninternal error: null pointer\n");
 }
 
 struct IntCase {

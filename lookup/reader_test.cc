@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/sizes.h"
@@ -89,6 +90,32 @@ TEST(PieceReader, PiecesLinesAndOffsets) {
     EXPECT_EQ(reader.line(), c.last_line);
     EXPECT_EQ(reader.ended_early(), c.ended_early);
     EXPECT_FALSE(reader.failed());
+  }
+}
+
+// A full piece without its line feed is continued only when more than its
+// line end follows it.
+TEST(PieceReader, AFullPieceIsContinuedByMoreText) {
+  const std::string piece(kLinePieceChars, 'p');
+  const std::pair<std::string, bool> cases[] = {
+      {piece + "\n", false},        {piece + "\r\n", false}, {piece + "\r\nnext\n", false},
+      {piece + "\nnext", false},    {piece, false},          {piece + "x", true},
+      {piece + "\r", true},         {piece + "\rx\n", true}, {piece + "\x1a" + "x", false},
+      {piece + piece + "\n", true},
+  };
+  TempDir dir;
+  for (const auto& [bytes, continued] : cases) {
+    SCOPED_TRACE(bytes.substr(kLinePieceChars));
+    std::FILE* input = std::fopen(dir.write("in.cfg", bytes).string().c_str(), "rb");
+    ASSERT_NE(input, nullptr);
+    PieceReader reader;
+    ASSERT_TRUE(reader.start(input));
+    Piece first{};
+    ASSERT_TRUE(reader.next(first));
+    EXPECT_EQ(first.length, kLinePieceChars);
+    EXPECT_TRUE(first.first_of_line);
+    EXPECT_EQ(first.continued, continued);
+    std::fclose(input);
   }
 }
 

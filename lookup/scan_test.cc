@@ -114,6 +114,17 @@ TEST(Scan, BytesPastTheEndMeanNothing) {
   use_scan_level(best_scan_level());
 }
 
+// A line end never begins a piece worth a look: adding one changes nothing.
+TEST(Scan, LineEndsAreNoFirstBytes) {
+  FirstByteSet set;
+  set.add('\n');
+  set.add('\r');
+  set.add('K', '\n');
+  EXPECT_FALSE(set.has('\n'));
+  EXPECT_FALSE(set.has('\r'));
+  EXPECT_TRUE(set.has('K', 'x'));  // a second byte that is a line end stands for any
+}
+
 // The vector test lets through every member, and, for a set of few
 // distinct shapes, nothing else.
 TEST(Scan, NibbleTablesHoldTheSet) {

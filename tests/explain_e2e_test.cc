@@ -297,6 +297,15 @@ TEST_F(ExplainEndToEnd, EachTrapIsWarnedOfOnItsLine) {
                 "differ in case\n"
                 "svs.cfg: warning: 3 more warnings like the one on line 11 are not shown\n";
        }()},
+      {"a key in capitals",
+       "[Flag]\nMAXFLAGS=4\nMaxFlags=3\n",
+       {},
+       "svs.cfg:2: warning: 'MAXFLAGS' is not read as Flag:MaxFlags: its letters differ in "
+       "case\n"},
+      {"a key that differs in a letter inside, not in case: no warning",
+       "[Flag]\nMaxFlxgs=4\nMaxFlags=3\n",
+       {},
+       ""},
       {"the same key again in its block",
        "[Flag]\nMaxFlags=4\nRandomFlags=1\nMaxFlags = 6\n",
        {},
