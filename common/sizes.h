@@ -25,9 +25,10 @@ constexpr std::size_t kMapNameChars = 15;
 // An explanation quotes at most this many characters of a line.
 constexpr std::size_t kExcerptChars = 40;
 
-// Files are read in blocks of this many bytes (the legacy file, an earlier
-// arena.conf, a copy made for a backup), so that a read's buffer does not
-// grow with the file.
+// Files are read in blocks of this many bytes (the legacy file, a copy made
+// for a backup), so that a read's buffer does not grow with the file. An
+// earlier arena.conf is read whole, once, into memory sized from its size:
+// a re-run writes its kept block from there.
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
 // One answer typed at the terminal chooser, line end included.
 constexpr std::size_t kAnswerBytes = 4096;
