@@ -30,5 +30,7 @@ constexpr std::size_t kExcerptChars = 40;
 // earlier arena.conf is read whole, once, into memory sized from its size:
 // a re-run writes its kept block from there.
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
+// A diff goes to its output in blocks of about this many bytes, as it is made.
+constexpr std::size_t kDiffBlockBytes = 64 * 1024;
 // One answer typed at the terminal chooser, line end included.
 constexpr std::size_t kAnswerBytes = 4096;

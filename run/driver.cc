@@ -203,11 +203,11 @@ class Run {
   // --diff and --check: what a run would change, writing nothing.
   int compare(const Output& output, const Earlier& earlier, const Pieces& bytes, bool unchanged) {
     if (options_.diff) {
-      std::string new_bytes;
-      for (std::string_view piece : bytes) new_bytes += piece;
-      std::string diff = unified_diff(earlier.exists ? output.name : "/dev/null", earlier.bytes(),
-                                      output.name, new_bytes);
-      if (!write_stdout({diff})) {
+      // The diff goes out as it is made, a block at a time.
+      sys::set_binary(stdout);
+      bool written = write_unified_diff(earlier.exists ? output.name : "/dev/null", earlier.bytes(),
+                                        output.name, bytes, put_stdout);
+      if (!(written && stdout_flushed())) {
         messages_.fail(message::fill_in(message::kCannotWrite, kStandardOutput));
         return failed_;
       }
