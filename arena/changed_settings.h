@@ -3,15 +3,18 @@
 // conversion never loses what the operator added by hand.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "common/pieces.h"
 
 // The line that opens the operator's block, without its line end.
 constexpr char kChangedSettingsLine[] = "; changed settings:";
 
-// The bytes to write and whether an operator's block came along.
+// The bytes to write and whether an operator's block came along. The bytes
+// are views into the texts given, which must outlive them: the block stays
+// where the earlier file was read, never copied.
 struct MergedConf {
-  std::string bytes;
+  Pieces bytes;
   bool kept_settings = false;
 };
 

@@ -14,6 +14,12 @@ const std::string kHead = "; put this file and svs.cfg in arenas/x\n\n#include s
 const std::string kConverted = kHead + "; changed settings:\n\n";
 const std::string kConvertedCrLf = "; head\r\n\r\n; changed settings:\r\n\r\n";
 
+std::string joined(const Pieces& pieces) {
+  std::string bytes;
+  for (std::string_view piece : pieces) bytes += piece;
+  return bytes;
+}
+
 struct KeepCase {
   const char* name;
   std::string converted;
@@ -65,10 +71,17 @@ TEST(ChangedSettings, Rows) {
   for (const KeepCase& c : cases) {
     SCOPED_TRACE(c.name);
     MergedConf merged = keep_changed_settings(c.converted, c.earlier);
-    EXPECT_EQ(merged.bytes, c.bytes);
+    EXPECT_EQ(joined(merged.bytes), c.bytes);
     EXPECT_EQ(merged.kept_settings, c.kept);
+    // The block is the earlier file's own memory, to its end, never a copy.
+    std::string_view last = merged.bytes.back();
+    if (c.kept) {
+      EXPECT_EQ(last.data() + last.size(), c.earlier.data() + c.earlier.size());
+    }
+    EXPECT_TRUE(same_bytes(c.bytes, merged.bytes));
     // A second run over what the first wrote keeps the same bytes.
-    EXPECT_EQ(keep_changed_settings(c.converted, merged.bytes).bytes, merged.bytes);
+    const std::string written = joined(merged.bytes);
+    EXPECT_EQ(joined(keep_changed_settings(c.converted, written).bytes), written);
   }
 }
 

@@ -134,9 +134,17 @@ bool make_second_name(const sys::Target& target, const std::string& directory, O
   return sys::flush_and_close(copy) && copied;
 }
 
+// Writes all of `bytes` to `file`.
+bool write_pieces(const sys::NewFile& file, const Pieces& bytes) {
+  for (std::string_view piece : bytes) {
+    if (!sys::write_all(file, piece)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-ReplaceResult replace_file(const std::string& path, std::string_view bytes,
+ReplaceResult replace_file(const std::string& path, const Pieces& bytes,
                            const AnnounceBackup& announce) {
   sys::Target target;
   if (!sys::inspect(path, target)) return ReplaceResult::kCannotWrite;
@@ -150,7 +158,7 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes,
   sys::NewFile file;
   if (!fresh.create(directory, file)) return ReplaceResult::kCannotCreate;
   bool written =
-      (!target.exists || sys::copy_permissions(file, target)) && sys::write_all(file, bytes);
+      (!target.exists || sys::copy_permissions(file, target)) && write_pieces(file, bytes);
   if (!(sys::flush_and_close(file) && written)) return ReplaceResult::kCannotWrite;
   interruptions.act_on_pending();
 

@@ -7,7 +7,8 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
+
+#include "common/pieces.h"
 
 enum class ReplaceResult {
   kReplaced,      // the file now holds the new bytes
@@ -22,13 +23,14 @@ enum class ReplaceResult {
 // abandons the replacement.
 using AnnounceBackup = std::function<bool(const std::string& backup)>;
 
-// Replaces `path` with a file holding `bytes`. A symbolic link stays a link:
-// the file it leads to is replaced, where the kernel would let us write through
-// the link. An existing file keeps its permissions (and, where allowed, its
-// owner); one the user may not write is refused. The target exists at every
-// moment. On any failure, or an interruption before the new file is in place,
-// the target and its backup stay as they were and no name made here remains.
-ReplaceResult replace_file(const std::string& path, std::string_view bytes,
+// Replaces `path` with a file holding `bytes`, the pieces in order. A
+// symbolic link stays a link: the file it leads to is replaced, where the
+// kernel would let us write through the link. An existing file keeps its
+// permissions (and, where allowed, its owner); one the user may not write is
+// refused. The target exists at every moment. On any failure, or an
+// interruption before the new file is in place, the target and its backup
+// stay as they were and no name made here remains.
+ReplaceResult replace_file(const std::string& path, const Pieces& bytes,
                            const AnnounceBackup& announce);
 
 // Removes whatever a replacement in progress has made so far, for a run that

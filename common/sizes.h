@@ -27,9 +27,12 @@ constexpr std::size_t kExcerptChars = 40;
 // At most this many warnings of one kind are shown; the rest are counted.
 constexpr std::size_t kWarningsOfAKind = 10;
 
-// Files are read in blocks of this many bytes (the legacy file, an earlier
-// arena.conf, a copy made for a backup), so that a read's buffer does not
-// grow with the file.
+// Files are read in blocks of this many bytes (the legacy file, a copy made
+// for a backup), so that a read's buffer does not grow with the file. An
+// earlier arena.conf is read whole, once, into memory sized from its size:
+// a re-run writes its kept block from there.
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
+// A diff goes to its output in blocks of about this many bytes, as it is made.
+constexpr std::size_t kDiffBlockBytes = 64 * 1024;
 // One answer typed at the terminal chooser, line end included.
 constexpr std::size_t kAnswerBytes = 4096;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -13,20 +14,17 @@ namespace {
 // from both ends at once. Lines are compared as numbers, equal lines equal.
 class ShortestEdit {
  public:
-  ShortestEdit(const std::vector<int>& a, const std::vector<int>& b, std::vector<char>& a_changed,
+  ShortestEdit(const std::vector<int>& a, const std::vector<int>& b,
+               const std::function<std::size_t()>& kept_elsewhere, std::vector<char>& a_changed,
                std::vector<char>& b_changed)
       : a_(a),
         b_(b),
+        kept_elsewhere_(kept_elsewhere),
         a_changed_(a_changed),
         b_changed_(b_changed),
         offset_(static_cast<int>(b.size()) + 1),
         forward_(a.size() + b.size() + 3),
-        backward_(a.size() + b.size() + 3) {
-    // Past this many steps from either end the search settles for a good
-    // split rather than the best: time stays near-linear for unrelated files.
-    double diagonals = static_cast<double>(a.size() + b.size() + 3);
-    give_up_ = std::max(4096, static_cast<int>(std::sqrt(diagonals)) * 2);
-  }
+        backward_(a.size() + b.size() + 3) {}
 
   void compare(int x_low, int x_high, int y_low, int y_high, bool minimal) {
     while (x_low < x_high && y_low < y_high && a_[x_low] == b_[y_low]) ++x_low, ++y_low;
@@ -105,10 +103,22 @@ class ShortestEdit {
           return {x, y, true, true};
         }
       }
-      if (!minimal && steps >= give_up_) {
+      if (!minimal && steps >= kLeastGiveUp && steps >= give_up()) {
         return best_reached(x_low, x_high, y_low, y_high, f_low, f_high, b_low, b_high);
       }
     }
+  }
+
+  // Past this many steps from either end the search settles for a good split
+  // rather than the best: time stays near-linear for unrelated files. It grows
+  // with the square root of all the lines kept, here and elsewhere.
+  static constexpr int kLeastGiveUp = 4096;
+  int give_up() {
+    if (give_up_ == 0) {
+      double diagonals = static_cast<double>(a_.size() + b_.size() + kept_elsewhere_() + 3);
+      give_up_ = std::max(kLeastGiveUp, static_cast<int>(std::sqrt(diagonals)) * 2);
+    }
+    return give_up_;
   }
 
   // The point that either search has brought furthest from its end.
@@ -134,19 +144,19 @@ class ShortestEdit {
 
   const std::vector<int>& a_;
   const std::vector<int>& b_;
+  const std::function<std::size_t()>& kept_elsewhere_;
   std::vector<char>& a_changed_;
   std::vector<char>& b_changed_;
   const int offset_;
   std::vector<int> forward_, backward_;
-  int give_up_;
+  int give_up_ = 0;  // 0 until first needed
 };
 
-// Moves each run of changed lines of one file, where equal lines allow it,
-// so that runs merge, then as far down as they go, unless an earlier place
-// lines the run up with a change of the other file: what a reader expects,
-// and what diff itself prints. The unchanged lines stay the same texts in the
-// same order, so the script stays valid and as short.
-void slide_changes(const std::vector<int>& lines, std::vector<char>& changed,
+}  // namespace
+
+// The unchanged lines stay the same texts in the same order, so the script
+// stays valid and as short.
+void slide_changes(const std::vector<std::string_view>& lines, std::vector<char>& changed,
                    const std::vector<char>& other_changed) {
   const std::size_t size = lines.size();
   // Whether the other file has changed lines between its unchanged lines
@@ -196,20 +206,13 @@ void slide_changes(const std::vector<int>& lines, std::vector<char>& changed,
   }
 }
 
-}  // namespace
-
-// A line that occurs nowhere in the other file is changed whatever the
-// script; the search runs without such lines, which makes it faster and lets
-// it line up what is left.
-void mark_changes(const std::vector<int>& a, const std::vector<int>& b, std::size_t distinct,
-                  std::vector<char>& a_changed, std::vector<char>& b_changed) {
-  std::vector<char> in_a(distinct, 0), in_b(distinct, 0);
-  for (int line : a) in_a[static_cast<std::size_t>(line)] = 1;
-  for (int line : b) in_b[static_cast<std::size_t>(line)] = 1;
+void find_changes(const std::vector<int>& a, const std::vector<int>& b,
+                  const std::function<std::size_t()>& kept_elsewhere, std::vector<char>& a_changed,
+                  std::vector<char>& b_changed) {
   std::vector<int> a_kept, b_kept;
   std::vector<std::size_t> a_index, b_index;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!in_b[static_cast<std::size_t>(a[i])]) {
+    if (a[i] == kOnlyHere) {
       a_changed[i] = 1;
     } else {
       a_kept.push_back(a[i]);
@@ -217,7 +220,7 @@ void mark_changes(const std::vector<int>& a, const std::vector<int>& b, std::siz
     }
   }
   for (std::size_t j = 0; j < b.size(); ++j) {
-    if (!in_a[static_cast<std::size_t>(b[j])]) {
+    if (b[j] == kOnlyHere) {
       b_changed[j] = 1;
     } else {
       b_kept.push_back(b[j]);
@@ -225,10 +228,8 @@ void mark_changes(const std::vector<int>& a, const std::vector<int>& b, std::siz
     }
   }
   std::vector<char> a_kept_changed(a_kept.size(), 0), b_kept_changed(b_kept.size(), 0);
-  ShortestEdit(a_kept, b_kept, a_kept_changed, b_kept_changed)
+  ShortestEdit(a_kept, b_kept, kept_elsewhere, a_kept_changed, b_kept_changed)
       .compare(0, static_cast<int>(a_kept.size()), 0, static_cast<int>(b_kept.size()), false);
   for (std::size_t i = 0; i < a_kept.size(); ++i) a_changed[a_index[i]] = a_kept_changed[i];
   for (std::size_t j = 0; j < b_kept.size(); ++j) b_changed[b_index[j]] = b_kept_changed[j];
-  slide_changes(a, a_changed, b_changed);
-  slide_changes(b, b_changed, a_changed);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,19 @@ TEST(UnifiedDiff, Rows) {
        std::string("@@ -1 +1 @@\n-a\0b\n+a\0c\n", 22)},
       {"an added block goes below equal lines", "[A]\n\n[B]\n", "[A]\n\nk\n\n[B]\n",
        "@@ -1,3 +1,5 @@\n [A]\n \n+k\n+\n [B]\n"},
+      // Both texts end with "a\n"; the added line still goes below it.
+      {"a change slides into the lines both texts end with", "c\na\n", "b\nc\na\na\n",
+       "@@ -1,2 +1,4 @@\n+b\n c\n a\n+a\n"},
+      {"and between lines both begin and end with", "b\na\na\nb\nb\n", "b\na\nb\na\nb\nb\nb\n",
+       "@@ -1,5 +1,7 @@\n b\n a\n+b\n a\n b\n b\n+b\n"},
+      {"a deletion at the top, the insertion slid to the bottom", "b\na\nb\n", "a\nb\nb\n",
+       "@@ -1,3 +1,3 @@\n-b\n a\n b\n+b\n"},
+      // "b" is not among the lines that differ in the new text, only among
+      // those both end with; the search still counts it as kept.
+      {"a line kept because the common lines hold it", "a\nb\na\na\nb\nb\na\nb\n",
+       "a\na\nb\na\nb\n", "@@ -1,8 +1,5 @@\n a\n-b\n-a\n a\n b\n-b\n a\n b\n"},
+      {"lines swapped around a common middle", "x\ny\na\nb\nc\n", "x\nb\na\ny\nc\n",
+       "@@ -1,5 +1,5 @@\n x\n-y\n-a\n b\n+a\n+y\n c\n"},
   };
   for (const DiffCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,6 +72,105 @@ TEST(UnifiedDiff, Rows) {
 TEST(UnifiedDiff, NothingWhenEqual) {
   EXPECT_EQ(unified_diff("a", "", "b", ""), "");
   EXPECT_EQ(unified_diff("a", "same\n", "b", "same\n"), "");
+  const std::string old_text = "; head\n; changed settings:\nA = 1\n";
+  EXPECT_EQ(unified_diff("a", old_text, "b", Pieces{"; head\n", old_text.substr(7)}), "");
+}
+
+// The new text in pieces, as a re-run writes it: the converted text, then
+// the kept block, a view into the old text that the diff need not read.
+TEST(UnifiedDiff, NewTextInPieces) {
+  const std::string old_text = "; changed settings:\nA = 1\nB = 2\n";
+  const std::string_view old_view = old_text;
+  struct PiecesCase {
+    const char* name;
+    Pieces pieces;
+    std::string hunks;
+  };
+  const PiecesCase cases[] = {
+      {"the kept block is the whole old file",
+       {"; head\n\n", old_view},
+       "@@ -1,3 +1,5 @@\n+; head\n+\n ; changed settings:\n A = 1\n B = 2\n"},
+      {"a block after the first line",
+       {"; head\n\n; changed settings:\n", old_view.substr(20)},
+       "@@ -1,3 +1,5 @@\n+; head\n+\n ; changed settings:\n A = 1\n B = 2\n"},
+      {"an empty kept block",
+       {old_view.substr(0, 20), old_view.substr(32)},
+       "@@ -1,3 +1 @@\n ; changed settings:\n-A = 1\n-B = 2\n"},
+      {"a line split between pieces",
+       {"; changed settings:\nA = 1\nB", "", " = 3\n"},
+       "@@ -1,3 +1,3 @@\n ; changed settings:\n A = 1\n-B = 2\n+B = 3\n"},
+      {"a last line without LF across pieces",
+       {"; changed settings:\nA = 1\nB ", "= 2"},
+       "@@ -1,3 +1,3 @@\n ; changed settings:\n A = 1\n-B = 2\n+B = 2\n\\ No newline at end of "
+       "file\n"},
+  };
+  for (const PiecesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(unified_diff("old", old_text, "new", c.pieces), "--- old\n+++ new\n" + c.hunks);
+  }
+}
+
+// Texts that begin and end alike over long runs of equal lines, where the
+// changes between slide far into those runs: setting the common lines aside
+// must give the plain diff's very text, with the new text whole or in pieces
+// whose end is the old text's own memory.
+TEST(UnifiedDiff, AsThePlainDiff) {
+  std::mt19937 random(7);
+  auto pick = [&random](unsigned count) { return static_cast<unsigned>(random() % count); };
+  for (int pair = 0; pair < 3000; ++pair) {
+    SCOPED_TRACE(pair);
+    const unsigned texts = 1 + pick(4);
+    const bool crlf = pick(4) == 0;
+    auto line = [&] {
+      std::string text = pick(6) == 0 ? "" : std::string(1, static_cast<char>('a' + pick(texts)));
+      return text + (crlf && pick(3) != 0 ? "\r\n" : "\n");
+    };
+    auto lines = [&](unsigned most) {
+      std::string text;
+      const std::string repeated = line();
+      for (unsigned n = pick(most); n > 0; --n) text += pick(5) != 0 ? repeated : line();
+      return text;
+    };
+    const std::string start = lines(40), end = lines(40);
+    std::string old_text = start + lines(6) + end, new_text = start + lines(6) + end;
+    if (pick(5) == 0 && !old_text.empty()) old_text.pop_back();
+    if (pick(5) == 0 && !new_text.empty()) new_text.pop_back();
+    const std::string plain = plain_unified_diff("a", old_text, "b", new_text);
+    EXPECT_EQ(unified_diff("a", old_text, "b", new_text), plain);
+    // The new text's end, as much as the two share, taken from the old text.
+    std::size_t shared = 0;
+    while (shared < std::min(old_text.size(), new_text.size()) &&
+           old_text[old_text.size() - 1 - shared] == new_text[new_text.size() - 1 - shared]) {
+      ++shared;
+    }
+    shared = pick(static_cast<unsigned>(shared) + 1);
+    const std::string head = new_text.substr(0, new_text.size() - shared);
+    const std::size_t cut = pick(static_cast<unsigned>(head.size()) + 1);
+    const Pieces pieces = {std::string_view(head).substr(0, cut),
+                           std::string_view(head).substr(cut),
+                           std::string_view(old_text).substr(old_text.size() - shared)};
+    EXPECT_EQ(unified_diff("a", old_text, "b", pieces), plain);
+  }
+}
+
+// Where the search gives up on the shortest script depends on all the lines
+// both texts keep, the common ones set aside included: over four million of
+// them here, which moves that point.
+TEST(UnifiedDiff, GivingUpCountsTheCommonLines) {
+  const std::string common(1050000, '\n');
+  std::string before = common, after = common;
+  for (int n = 0; n < 20000; ++n) {
+    before += "old " + std::to_string(n % 5000) + "\n";
+    after += (n % 3 == 0 ? "old " : "new ") + std::to_string(n % 7000) + "\n";
+  }
+  before += common;
+  after += common;
+  const std::string fast = unified_diff("a", before, "b", after);
+  const std::string plain = plain_unified_diff("a", before, "b", after);
+  // Not EXPECT_EQ: printing how two such diffs differ would take minutes.
+  const auto differ = std::mismatch(fast.begin(), fast.end(), plain.begin(), plain.end());
+  EXPECT_TRUE(fast == plain) << "the diffs part at byte " << differ.first - fast.begin() << " of "
+                             << fast.size() << " and " << plain.size();
 }
 
 // `before` changed by the hunks of `diff`, read as patch reads them.

@@ -13,6 +13,7 @@
 #include "arena/names.h"
 #include "arena/replace.h"
 #include "common/messages.h"
+#include "common/pieces.h"
 #include "common/sizes.h"
 #include "diff/unified_diff.h"
 #include "explain/explain.h"
@@ -71,12 +72,14 @@ Output output_of(const Options& options) {
 struct Earlier {
   bool exists = false;
   bool readable = true;  // false: something is there that could not be read
-  std::string bytes;
+  sys::WholeFile file;
+  std::string_view bytes() const { return file.bytes(); }
 };
 
-// Reads the earlier output whole, once, and only when there is one; anything
-// but a regular file is left to the replacement to refuse (`comparing` runs,
-// which write nothing, call it unreadable).
+// Reads the earlier output whole, once, into one block sized from its size,
+// and only when there is one; anything but a regular file is left to the
+// replacement to refuse (`comparing` runs, which write nothing, call it
+// unreadable).
 Earlier read_earlier(const std::string& path, bool comparing) {
   Earlier earlier;
   sys::PathKind kind = sys::path_kind(path);
@@ -86,24 +89,32 @@ Earlier read_earlier(const std::string& path, bool comparing) {
     earlier.readable = !comparing && kind != sys::PathKind::kUnknown;
     return earlier;
   }
-  std::FILE* file = sys::open_input(path.c_str());
+  std::uint64_t size = 0;
+  std::FILE* file = sys::open_input(path.c_str(), size);
   if (!file) {
     earlier.readable = false;
     return earlier;
   }
-  earlier.readable = sys::read_blocks(file, [&earlier](std::string_view block) {
-    earlier.bytes += block;
-    return true;
-  });
+  earlier.readable = sys::read_whole(file, size, earlier.file);
   std::fclose(file);
   return earlier;
 }
 
+// Writes `block` to stdout exactly; stdout must be in binary mode.
+bool put_stdout(std::string_view block) {
+  return std::fwrite(block.data(), 1, block.size(), stdout) == block.size();
+}
+
+// Whether all that was put on stdout has been written.
+bool stdout_flushed() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
 // Writes `bytes` to stdout exactly, in binary mode.
-bool write_stdout(const std::string& bytes) {
+bool write_stdout(const Pieces& bytes) {
   sys::set_binary(stdout);
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-         std::fflush(stdout) == 0 && !std::ferror(stdout);
+  for (std::string_view piece : bytes) {
+    if (!put_stdout(piece)) return false;
+  }
+  return stdout_flushed();
 }
 
 class Run {
@@ -170,7 +181,7 @@ class Run {
     }
     const std::string converted = sys::native_line_ends(arena_conf_text(names, settings));
     if (output.path.empty()) {
-      if (write_stdout(converted)) return 0;
+      if (write_stdout({converted})) return 0;
       messages_.fail(message::fill_in(message::kCannotWrite, output.name));
       return failed_;
     }
@@ -186,9 +197,10 @@ class Run {
       messages_.fail(message::fill_in(message::kCannotCreate, output.name));
       return failed_;
     }
-    const MergedConf merged = keep_changed_settings(converted, earlier.bytes);
+    // The bytes to write: views into `converted` and the earlier file.
+    const MergedConf merged = keep_changed_settings(converted, earlier.bytes());
     if (merged.kept_settings) messages_.say(message::fill_in(message::kKeeping, output.name));
-    const bool unchanged = earlier.exists && earlier.bytes == merged.bytes;
+    const bool unchanged = earlier.exists && same_bytes(earlier.bytes(), merged.bytes);
     if (comparing_) return compare(output, earlier, merged.bytes, unchanged);
     if (unchanged) return 0;
     return replace(output, merged.bytes);
@@ -205,12 +217,13 @@ class Run {
   }
 
   // --diff and --check: what a run would change, writing nothing.
-  int compare(const Output& output, const Earlier& earlier, const std::string& bytes,
-              bool unchanged) {
+  int compare(const Output& output, const Earlier& earlier, const Pieces& bytes, bool unchanged) {
     if (options_.diff) {
-      std::string diff = unified_diff(earlier.exists ? output.name : "/dev/null", earlier.bytes,
-                                      output.name, bytes);
-      if (!write_stdout(diff)) {
+      // The diff goes out as it is made, a block at a time.
+      sys::set_binary(stdout);
+      bool written = write_unified_diff(earlier.exists ? output.name : "/dev/null", earlier.bytes(),
+                                        output.name, bytes, put_stdout);
+      if (!(written && stdout_flushed())) {
         messages_.fail(message::fill_in(message::kCannotWrite, kStandardOutput));
         return failed_;
       }
@@ -222,7 +235,7 @@ class Run {
     return unchanged ? 0 : 1;
   }
 
-  int replace(const Output& output, const std::string& bytes) {
+  int replace(const Output& output, const Pieces& bytes) {
     // Messages are written out before the output changes: a run whose
     // messages cannot be written fails and leaves the file as it was.
     const AnnounceBackup announce = [this, &output](const std::string& backup) {

@@ -1,6 +1,9 @@
 // The calls of files.h that read the same on every platform, built on the
 // facts that posix.cc and win32.cc define.
 #include "sys/files.h"
+
+#include <cstring>
+
 #include "common/sizes.h"
 
 namespace sys {
@@ -35,6 +38,25 @@ bool read_blocks(std::FILE* file, const std::function<bool(std::string_view)>& t
     if (got > 0 && !take(std::string_view(block.data(), got))) return false;
     if (got < block.size()) return !std::ferror(file);
   }
+}
+
+bool read_whole(std::FILE* file, std::uint64_t size, WholeFile& whole) {
+  // A byte more than expected, so that a file that has grown since shows.
+  std::size_t capacity = static_cast<std::size_t>(size) + 1;
+  std::unique_ptr<char[]> data(new char[capacity]);
+  std::size_t got = 0;
+  for (;;) {
+    got += std::fread(data.get() + got, 1, capacity - got, file);
+    if (got < capacity) break;
+    std::unique_ptr<char[]> larger(new char[2 * capacity]);
+    std::memcpy(larger.get(), data.get(), got);
+    data = std::move(larger);
+    capacity *= 2;
+  }
+  if (std::ferror(file)) return false;
+  whole.data_ = std::move(data);
+  whole.size_ = got;
+  return true;
 }
 
 }  // namespace sys

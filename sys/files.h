@@ -4,8 +4,10 @@
 // differ between platforms are defined once, in posix.cc and win32.cc.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +53,8 @@ bool list_directory(const std::string& directory, std::vector<std::string>& name
 // anything else (missing, a directory, a pipe, a device), which is never
 // opened, so nothing waits on it and no writer of a pipe is woken.
 std::FILE* open_input(const char* path);
+// The same, setting `size` to the file's size as it was when opened.
+std::FILE* open_input(const char* path, std::uint64_t& size);
 
 // Whether `path` names the very file that `input` reads (not just an equal
 // one); false when `path` names nothing. Empty when the input's own identity
@@ -60,6 +64,22 @@ std::optional<bool> is_same_file(std::FILE* input, const char* path);
 // Reads `file` from where it stands to its end, handing `take` one block at a
 // time. False when reading failed or `take` did.
 bool read_blocks(std::FILE* file, const std::function<bool(std::string_view)>& take);
+
+// A file's bytes, read whole into one block of memory.
+class WholeFile {
+ public:
+  std::string_view bytes() const { return {data_.get(), size_}; }
+
+ private:
+  friend bool read_whole(std::FILE* file, std::uint64_t size, WholeFile& whole);
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
+// Reads `file` from where it stands to its end into `whole`, in one block
+// sized for the `size` bytes expected, grown only for a file that has grown
+// meanwhile. False when reading failed.
+bool read_whole(std::FILE* file, std::uint64_t size, WholeFile& whole);
 
 // `text` with the platform's line ends: LF on POSIX, CR LF on Windows, where
 // a text file is written so.

@@ -49,7 +49,7 @@ bool list_directory(const std::string& directory, std::vector<std::string>& name
   return true;
 }
 
-std::FILE* open_input(const char* path) {
+std::FILE* open_input(const char* path, std::uint64_t& size) {
   if (path_kind(path) != PathKind::kFile) return nullptr;
   // Still O_NONBLOCK, and checked again once open: the name may have been
   // given to a FIFO in between.
@@ -63,7 +63,13 @@ std::FILE* open_input(const char* path) {
     input = fdopen(fd, "rb");
   }
   if (!input) close(fd);
+  size = input ? static_cast<std::uint64_t>(opened.st_size) : 0;
   return input;
+}
+
+std::FILE* open_input(const char* path) {
+  std::uint64_t size;
+  return open_input(path, size);
 }
 
 std::optional<bool> is_same_file(std::FILE* input, const char* path) {

@@ -74,7 +74,7 @@ HANDLE open_existing(const char* path, DWORD access) {
 
 }  // namespace
 
-std::FILE* open_input(const char* path) {
+std::FILE* open_input(const char* path, std::uint64_t& size) {
   // A directory cannot be opened this way; a device or pipe is not a disk file.
   HANDLE handle = open_existing(path, GENERIC_READ);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
@@ -90,7 +90,13 @@ std::FILE* open_input(const char* path) {
   }
   std::FILE* input = _fdopen(fd, "rb");
   if (!input) _close(fd);
+  size = input ? (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow : 0;
   return input;
+}
+
+std::FILE* open_input(const char* path) {
+  std::uint64_t size;
+  return open_input(path, size);
 }
 
 std::optional<bool> is_same_file(std::FILE* input, const char* path) {
