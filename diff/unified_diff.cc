@@ -417,6 +417,66 @@ class Output {
   std::string text_;
 };
 
+}  // namespace
+
+std::string header_name(std::string_view name) {
+  bool plain = true;
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    plain = plain && byte > ' ' && byte < 0x80 && c != '"' && c != '\\';
+  }
+  if (plain) return std::string(name);
+  std::string quoted = "\"";
+  for (char c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    const char* escape = nullptr;
+    switch (c) {
+      case '"':
+        escape = "\\\"";
+        break;
+      case '\\':
+        escape = "\\\\";
+        break;
+      case '\a':
+        escape = "\\a";
+        break;
+      case '\b':
+        escape = "\\b";
+        break;
+      case '\t':
+        escape = "\\t";
+        break;
+      case '\n':
+        escape = "\\n";
+        break;
+      case '\v':
+        escape = "\\v";
+        break;
+      case '\f':
+        escape = "\\f";
+        break;
+      case '\r':
+        escape = "\\r";
+        break;
+      default:
+        break;
+    }
+    if (escape) {
+      quoted += escape;
+    } else if (byte < ' ' || byte >= 0x80) {
+      const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                            static_cast<char>('0' + (byte >> 3 & 7)),
+                            static_cast<char>('0' + (byte & 7))};
+      quoted.append(octal, sizeof octal);
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+namespace {
+
 // Prints the hunks of the changes that `a` and `b` mark, their first lines
 // being line `first_line` (from 0) of both texts.
 bool print_hunks(const Window& a, const Window& b, std::size_t first_line,
@@ -438,9 +498,9 @@ bool print_hunks(const Window& a, const Window& b, std::size_t first_line,
 
   Output diff(write);
   diff.add("--- ");
-  diff.add(old_name);
+  diff.add(header_name(old_name));
   diff.add("\n+++ ");
-  diff.add(new_name);
+  diff.add(header_name(new_name));
   diff.add("\n");
   const std::size_t context = kDiffContextLines;
   for (std::size_t first = 0; first < blocks.size();) {

@@ -8,6 +8,12 @@
 
 #include "common/pieces.h"
 
+// `name` as a diff header names a file: as it stands, or, when it holds a
+// space, a control character, '"', '\\' or a byte above 0x7F, quoted the way
+// `diff -u` quotes it (C escapes, octal for the rest), so that `patch` and
+// `git apply` read back the very name.
+std::string header_name(std::string_view name);
+
 // Lines of context around each change.
 constexpr int kDiffContextLines = 3;
 

@@ -237,3 +237,28 @@ TEST(UnifiedDiff, ReaderOfTheTests) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names quoted as GNU diff 3.8 quotes them in its headers.
+TEST(UnifiedDiff, HeaderNamesQuotedAsDiffQuotesThem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"arena.conf", "arena.conf"},
+      {"/dev/null", "/dev/null"},
+      {"p'q$r~#(x)", "p'q$r~#(x)"},
+      {"z\x7f", "z\x7f"},  // DEL alone is left as it is
+      {"a b", "\"a b\""},
+      {"a \x7f?", "\"a \x7f?\""},
+      {"c\"d", "\"c\\\"d\""},
+      {"g\\h", "\"g\\\\h\""},
+      {"\a\b\t\n\v\f\r", "\"\\a\\b\\t\\n\\v\\f\\r\""},
+      {"u\x01v\x1f", "\"u\\001v\\037\""},
+      {"z\x80\xff", "\"z\\200\\377\""},
+      {"\xC3\xA9", "\"\\303\\251\""},
+  };
+  for (const auto& [name, header] : cases) EXPECT_EQ(header_name(name), header) << header;
+  EXPECT_EQ(unified_diff("a b", "x\n", "c d", "y\n"),
+            "--- \"a b\"\n+++ \"c d\"\n@@ -1 +1 @@\n-x\n+y\n");
+}
+
+}  // namespace

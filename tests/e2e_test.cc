@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #include <cstdlib>
@@ -580,6 +582,53 @@ TEST_F(EndToEnd, Check) {
     expect_quiet(run);
   }
 }
+
+#ifndef _WIN32
+// A tool a test needs: where CI runs the suite (VELKIN_CI set) its absence is
+// a failure, elsewhere the test says it skipped.
+#define REQUIRE_TOOL(path)                                                 \
+  do {                                                                     \
+    if (access(path, X_OK) != 0) {                                         \
+      if (std::getenv("VELKIN_CI")) FAIL() << path << " is not installed"; \
+      GTEST_SKIP() << path << " is not installed";                         \
+    }                                                                      \
+  } while (false)
+
+// The diff's header names the output so that patch -p0 and git apply -p0 make
+// that very file, whatever its name holds; both write what a run would.
+TEST_F(EndToEnd, DiffNamesReadBackByPatchAndGitApply) {
+  REQUIRE_TOOL("/usr/bin/patch");
+  REQUIRE_TOOL("/usr/bin/git");
+  dir_.write("svs.cfg", "[Notes]\nMapName=alpha\n");
+  const std::string converted = run_velkin({"-q", "-o", "-", "svs.cfg"}, dir_.path()).out;
+  const std::pair<std::string, std::string> names[] = {
+      {"my file.conf", "\"my file.conf\""},
+      {"tab\there.conf", "\"tab\\there.conf\""},
+      {"q\"uote.conf", "\"q\\\"uote.conf\""},
+      {"back\\slash.conf", "\"back\\\\slash.conf\""},
+      {"-dash.conf", "-dash.conf"},
+      {"new\nline.conf", "\"new\\nline.conf\""},
+      {"\xC3\xA9t\xC3\xA9.conf", "\"\\303\\251t\\303\\251.conf\""},
+      {"plain.conf", "plain.conf"},
+  };
+  for (const auto& [name, header] : names) {
+    for (const char* tool : {"patch", "git"}) {
+      SCOPED_TRACE(header + " with " + tool);
+      ProgramResult diff = run_velkin({"-q", "--diff", "--output=" + name, "svs.cfg"}, dir_.path());
+      EXPECT_EQ(diff.status, 1);
+      EXPECT_EQ(diff.out.substr(0, diff.out.find("\n@@")), "--- /dev/null\n+++ " + header);
+      dir_.write("change.diff", diff.out);
+      ProgramResult applied =
+          std::string(tool) == "patch"
+              ? run_program("/usr/bin/patch", {"-s", "-p0", "-i", "change.diff"}, dir_.path())
+              : run_program("/usr/bin/git", {"apply", "-p0", "change.diff"}, dir_.path());
+      EXPECT_EQ(applied.status, 0) << applied.out << applied.err;
+      EXPECT_EQ(dir_.read(name, kMissing), converted);
+      std::filesystem::remove(dir_.path() / name);
+    }
+  }
+}
+#endif
 
 TEST_F(EndToEnd, Diff) {
   dir_.write("svs.cfg", "[Notes]\nMapName=alpha\n");
