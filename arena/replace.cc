@@ -197,4 +197,11 @@ ReplaceResult replace_file(const std::string& path, const Pieces& bytes,
   return ReplaceResult::kReplaced;
 }
 
+ReplaceResult check_replacement(const std::string& path) {
+  sys::Target target;
+  if (!sys::inspect(path, target)) return ReplaceResult::kCannotWrite;
+  if (!sys::may_create_in(sys::folder_of(target.path))) return ReplaceResult::kCannotCreate;
+  return ReplaceResult::kReplaced;
+}
+
 void abandon_replacement() { sys::Interruptions::remove_tracked(); }

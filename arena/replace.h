@@ -33,6 +33,10 @@ using AnnounceBackup = std::function<bool(const std::string& backup)>;
 ReplaceResult replace_file(const std::string& path, const Pieces& bytes,
                            const AnnounceBackup& announce);
 
+// What replace_file would say of `path` before it writes anything: kReplaced
+// when nothing it can check refuses it (the file, its links, its folder).
+ReplaceResult check_replacement(const std::string& path);
+
 // Removes whatever a replacement in progress has made so far, for a run that
 // must end at once without unwinding (memory ran out).
 void abandon_replacement();

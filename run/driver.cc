@@ -218,6 +218,14 @@ class Run {
 
   // --diff and --check: what a run would change, writing nothing.
   int compare(const Output& output, const Earlier& earlier, const Pieces& bytes, bool unchanged) {
+    // Where the run itself would be refused, so is the comparison, with the
+    // run's message: no patch for a file velkin would not write.
+    if (!unchanged) {
+      if (const char* refusal = refusal_of(check_replacement(output.path))) {
+        messages_.fail(message::fill_in(refusal, output.name));
+        return failed_;
+      }
+    }
     if (options_.diff) {
       // The diff goes out as it is made, a block at a time.
       sys::set_binary(stdout);
@@ -242,19 +250,27 @@ class Run {
       if (!backup.empty()) messages_.say(message::fill_in(message::kBackup, {output.name, backup}));
       return messages_.flushed();
     };
-    switch (replace_file(output.path, bytes, announce)) {
-      case ReplaceResult::kReplaced:
-        return 0;
-      case ReplaceResult::kCannotCreate:
-        messages_.fail(message::fill_in(message::kCannotCreate, output.name));
-        return failed_;
-      case ReplaceResult::kCannotWrite:
-        messages_.fail(message::fill_in(message::kCannotWrite, output.name));
-        return failed_;
-      case ReplaceResult::kStdoutFailed:  // nothing more can be said
-        break;
+    ReplaceResult result = replace_file(output.path, bytes, announce);
+    if (result == ReplaceResult::kReplaced) return 0;
+    // A failed announcement leaves nothing more that can be said.
+    if (const char* refusal = refusal_of(result)) {
+      messages_.fail(message::fill_in(refusal, output.name));
     }
     return failed_;
+  }
+
+  // The message of a replacement that did not happen; nullptr for none.
+  static const char* refusal_of(ReplaceResult result) {
+    switch (result) {
+      case ReplaceResult::kCannotCreate:
+        return message::kCannotCreate;
+      case ReplaceResult::kCannotWrite:
+        return message::kCannotWrite;
+      case ReplaceResult::kReplaced:
+      case ReplaceResult::kStdoutFailed:
+        break;
+    }
+    return nullptr;
   }
 
   const Options& options_;

@@ -160,6 +160,12 @@ bool inspect(const std::string& path, Target& target) {
   return removable_beside(at, status, target.link_is_removable);
 }
 
+bool may_create_in(const std::string& folder) {
+  // With the effective IDs, as creating the file would; a read-only file
+  // system says so too.
+  return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 bool create(const std::string& name, NewFile& file, bool& taken) {
   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   taken = fd < 0 && errno == EEXIST;

@@ -28,6 +28,10 @@ struct NewFile {
   std::intptr_t handle = -1;
 };
 
+// Whether a new file may be created in `folder` ("." for the current one), as
+// far as can be told without making one.
+bool may_create_in(const std::string& folder);
+
 // Creates `name` exclusively. False with `taken` set when the name exists.
 bool create(const std::string& name, NewFile& file, bool& taken);
 

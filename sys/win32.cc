@@ -159,6 +159,14 @@ bool inspect(const std::string& path, Target& target) {
   return true;
 }
 
+bool may_create_in(const std::string& folder) {
+  // A folder's read-only attribute does not stop files being made in it, and
+  // an access check against its security descriptor is what creating a file
+  // does anyway: a folder that exists is taken to accept one.
+  DWORD attributes = GetFileAttributesA(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool create(const std::string& name, NewFile& file, bool& taken) {
   HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -509,6 +509,87 @@ TEST(ArenaConfFile, PlantedLinkInAStickyDirectoryIsRefused) {
   }
 }
 
+// --check and --diff make the checks the replacement makes before it writes:
+// where a run would be refused they print its message, end with 2, and print
+// no patch. An output already up to date needs no write: 0 wherever it is.
+TEST(ArenaConfFile, ComparingIsRefusedWhereTheRunWouldBe) {
+  if (!can_switch_user()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  const std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=nobody",
+                                              "--regid=nogroup", "--clear-groups"};
+  struct Refusal {
+    const char* name;
+    std::function<void(const TempDir&)> lay_out;
+    bool as_nobody;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {"a read-only file",
+       [](const TempDir& dir) {
+         std::filesystem::permissions(dir.write("arena.conf", kEarlier),
+                                      std::filesystem::perms(0444));
+       },
+       true, "cannot write arena.conf.\n"},
+      {"a folder nobody may write",
+       [](const TempDir& dir) {
+         std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+       },
+       true, "cannot create arena.conf.\n"},
+      {"a link to a folder that is not there",
+       [](const TempDir& dir) {
+         std::filesystem::create_symlink("nowhere/arena.conf", dir.path() / "arena.conf");
+       },
+       false, "cannot create arena.conf.\n"},
+      {"a link planted in a sticky folder",
+       [](const TempDir& dir) {
+         std::filesystem::permissions(dir.path(), std::filesystem::perms(01777));
+         dir.write("victim", kEarlier);
+         std::filesystem::create_symlink("victim", dir.path() / "arena.conf");
+         ASSERT_EQ(lchown((dir.path() / "arena.conf").c_str(), 65534, 65534), 0);
+       },
+       false, "cannot write arena.conf.\n"},
+  };
+  for (const Refusal& refusal : refusals) {
+    for (const char* mode : {"--check", "--diff"}) {
+      SCOPED_TRACE(std::string(refusal.name) + ", " + mode);
+      TempDir dir;
+      std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+      dir.write("svs.cfg", "[Misc]\n");
+      refusal.lay_out(dir);
+      std::vector<std::string> command = refusal.as_nobody ? as_nobody : std::vector<std::string>{};
+      command.insert(command.end(), {VELKIN_PROGRAM, "-q", mode, "svs.cfg"});
+      if (refusal.as_nobody) {
+        ProgramResult reach = run_program(
+            as_nobody[0], {as_nobody[1], as_nobody[2], as_nobody[3], "/bin/test", "-r", "svs.cfg"},
+            dir.path());
+        if (reach.status != 0) GTEST_SKIP() << "nobody cannot reach " << dir.path();
+      }
+      std::size_t before = entries(dir.path());
+      ProgramResult result = run_program(
+          command[0], std::vector<std::string>(command.begin() + 1, command.end()), dir.path());
+      EXPECT_EQ(result.status, 2);
+      if (std::string(mode) == "--diff") {
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, refusal.message);
+      } else {
+        EXPECT_EQ(result.out, refusal.message);
+      }
+      EXPECT_EQ(entries(dir.path()), before);
+    }
+  }
+  // Up to date in a folder nobody may write: nothing to refuse.
+  TempDir dir;
+  dir.write("svs.cfg", "[Misc]\n");
+  ASSERT_EQ(run_program(VELKIN_PROGRAM, {"-q", "svs.cfg"}, dir.path()).status, 0);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+  ProgramResult result = run_program(
+      as_nobody[0],
+      {as_nobody[1], as_nobody[2], as_nobody[3], VELKIN_PROGRAM, "--check", "svs.cfg"}, dir.path());
+  if (result.status != 126) {  // nobody could not reach the folder
+    EXPECT_EQ(last_line(result.out), "arena.conf is up to date.\n");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
 // Another user's writable arena.conf in a sticky directory: a link to it
 // could not be removed again, so none is made, and the run, which may not
 // replace that user's file there, leaves nothing behind.
