@@ -387,6 +387,8 @@ TEST_F(ExplainEndToEnd, RealisticConfigurationsGiveNoWarning) {
       {std::istreambuf_iterator<char>(example), std::istreambuf_iterator<char>()},
       fixture("zone.cfg"),
       crlf(fixture("zone.cfg")),
+      fixture("large-zone.cfg"),
+      crlf(fixture("large-zone.cfg")),
   };
   for (const std::string& config : configs) {
     SCOPED_TRACE(config.substr(0, 60));
