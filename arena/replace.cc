@@ -1,5 +1,8 @@
 #include "arena/replace.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <cstdio>
 #include <memory>
 
@@ -144,7 +147,33 @@ bool write_pieces(const sys::NewFile& file, const Pieces& bytes) {
 
 }  // namespace
 
-ReplaceResult replace_file(const std::string& path, const Pieces& bytes,
+std::string backup_name(const std::string& path, BackupKind kind,
+                        const std::vector<std::string>& folder_names) {
+  if (kind == BackupKind::kNone) return "";
+  // The highest N of the names "FILE.~N~" beside it.
+  const std::string prefix = path.substr(sys::directory_part(path).size()) + ".~";
+  std::uint64_t highest = 0;
+  bool numbered = false;
+  for (const std::string& name : folder_names) {
+    if (name.size() < prefix.size() + 2 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.back() != '~') {
+      continue;
+    }
+    std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+    if (digits.empty() || digits.size() > 18 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    numbered = true;
+    highest = std::max<std::uint64_t>(highest, std::stoull(digits));
+  }
+  if (kind == BackupKind::kSimple || (kind == BackupKind::kExisting && !numbered)) {
+    return path + ".bak";
+  }
+  return path + ".~" + std::to_string(highest + 1) + "~";
+}
+
+ReplaceResult replace_file(const std::string& path, const Pieces& bytes, BackupKind kind,
                            const AnnounceBackup& announce) {
   sys::Target target;
   if (!sys::inspect(path, target)) return ReplaceResult::kCannotWrite;
@@ -162,12 +191,17 @@ ReplaceResult replace_file(const std::string& path, const Pieces& bytes,
   if (!(sys::flush_and_close(file) && written)) return ReplaceResult::kCannotWrite;
   interruptions.act_on_pending();
 
-  const std::string backup = target.exists ? target.path + ".bak" : "";
+  std::vector<std::string> folder_names;
+  if (target.exists && kind != BackupKind::kSimple && kind != BackupKind::kNone &&
+      !sys::list_directory(flushed_directory, folder_names)) {
+    return ReplaceResult::kCannotWrite;
+  }
+  const std::string backup = target.exists ? backup_name(target.path, kind, folder_names) : "";
   if (!announce(backup)) return ReplaceResult::kStdoutFailed;
   interruptions.act_on_pending();
 
   OwnedName second(interruptions, kSecondNameSlot);
-  if (target.exists && !make_second_name(target, directory, second)) {
+  if (!backup.empty() && !make_second_name(target, directory, second)) {
     return ReplaceResult::kCannotWrite;
   }
   interruptions.act_on_pending();
@@ -178,7 +212,7 @@ ReplaceResult replace_file(const std::string& path, const Pieces& bytes,
     Held held(interruptions);
     if (!sys::rename_over(fresh.name(), target.path)) return ReplaceResult::kCannotWrite;
     fresh.give_up();
-    if (target.exists) {
+    if (!backup.empty()) {
       if (!sys::rename_over(second.name(), backup)) {
         // The earlier file goes back in place, so that a failed run leaves
         // both files as they were. Should even that fail, its second name

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/pieces.h"
 
@@ -17,20 +18,35 @@ enum class ReplaceResult {
   kStdoutFailed,  // the announcement could not be written; nothing changed
 };
 
+// How the earlier file is kept, the kinds GNU cp's --backup knows.
+enum class BackupKind {
+  kNone,      // not kept
+  kSimple,    // FILE.bak
+  kNumbered,  // FILE.~N~, N one more than the highest there
+  kExisting,  // numbered where a numbered backup of FILE is there, else simple
+};
+
+// The name the earlier `path` is kept under, given the names in its folder:
+// empty for kNone.
+std::string backup_name(const std::string& path, BackupKind kind,
+                        const std::vector<std::string>& folder_names);
+
 // Called once the new file is complete and on disk, right before the earlier
 // file changes; `backup` names where the earlier file will be kept, or is empty
 // when there is none. Returns false when standard output failed, which
 // abandons the replacement.
 using AnnounceBackup = std::function<bool(const std::string& backup)>;
 
-// Replaces `path` with a file holding `bytes`, the pieces in order. A
+// Replaces `path` with a file holding `bytes`, the pieces in order, keeping
+// the earlier file as `backup` says (the name made only once the new file is
+// complete). A
 // symbolic link stays a link: the file it leads to is replaced, where the
 // kernel would let us write through the link. An existing file keeps its
 // permissions (and, where allowed, its owner); one the user may not write is
 // refused. The target exists at every moment. On any failure, or an
 // interruption before the new file is in place, the target and its backup
 // stay as they were and no name made here remains.
-ReplaceResult replace_file(const std::string& path, const Pieces& bytes,
+ReplaceResult replace_file(const std::string& path, const Pieces& bytes, BackupKind backup,
                            const AnnounceBackup& announce);
 
 // What replace_file would say of `path` before it writes anything: kReplaced

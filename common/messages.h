@@ -31,6 +31,7 @@ constexpr char kHelp[] =
     "      --explain      show where each setting came from and what reads oddly\n"
     "  -q, --quiet        print only failures\n"
     "      --strict       fail on any warning, writing nothing\n"
+    "  -b, --backup[=CONTROL]  numbered (.~N~), existing, simple (.bak) or none\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
     "velkin writes arena.conf into the current directory and keeps what follows its\n"
@@ -61,6 +62,7 @@ constexpr char kPressEnter[] = "press Enter to close this window.\n";
 constexpr char kUnknownOption[] = "unknown option %s.\n";
 constexpr char kMissingFileName[] = "missing file name after %s.\n";
 constexpr char kNothingToCompare[] = "nothing to compare with -o -.\n";
+constexpr char kBadBackupType[] = "invalid backup type '%s': none, numbered, existing or simple.\n";
 constexpr char kExplainCompares[] = "--explain cannot be used with %s.\n";
 // --strict: a run with warnings writes nothing.
 constexpr char kStrictFailed[] = "%s warnings; nothing written.\n";

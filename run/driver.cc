@@ -119,11 +119,12 @@ bool write_stdout(const Pieces& bytes) {
 
 class Run {
  public:
-  Run(const Options& options, const Messages& messages)
+  Run(const Options& options, const Messages& messages, BackupKind backup)
       : options_(options),
         messages_(messages),
         comparing_(options.diff || options.check),
-        failed_(comparing_ ? 2 : 1) {}
+        failed_(comparing_ ? 2 : 1),
+        backup_(backup) {}
 
   int failed() const { return failed_; }
 
@@ -250,7 +251,7 @@ class Run {
       if (!backup.empty()) messages_.say(message::fill_in(message::kBackup, {output.name, backup}));
       return messages_.flushed();
     };
-    ReplaceResult result = replace_file(output.path, bytes, announce);
+    ReplaceResult result = replace_file(output.path, bytes, backup_, announce);
     if (result == ReplaceResult::kReplaced) return 0;
     // A failed announcement leaves nothing more that can be said.
     if (const char* refusal = refusal_of(result)) {
@@ -277,11 +278,21 @@ class Run {
   const Messages& messages_;
   const bool comparing_;
   const int failed_;
+  const BackupKind backup_;
 };
 
 // The run once the options are read, up to its exit status.
 int run(const Options& options, const Messages& messages, const char* program) {
-  Run run(options, messages);
+  // VERSION_CONTROL counts only where -b or --backup names no kind.
+  const char* version_control = std::getenv("VERSION_CONTROL");
+  const std::optional<BackupKind> backup = backup_kind_of(options, version_control);
+  Run run(options, messages, backup.value_or(BackupKind::kSimple));
+  if (options.error.empty() && !backup) {
+    messages.fail(message::fill_in(message::kBadBackupType, options.backup->empty()
+                                                                ? version_control
+                                                                : options.backup->c_str()));
+    return run.failed();
+  }
   if (!options.error.empty()) {
     messages.fail(options.error);
     messages.usage(program);

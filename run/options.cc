@@ -1,10 +1,14 @@
 #include "run/options.h"
 
+#include <utility>
+
 #include "common/messages.h"
 
 namespace {
 
-// An option sets a flag, or takes a value (a file name, never empty).
+// An option sets a flag, takes a value (a file name, never empty), or takes
+// a word only when one follows '=' in the same argument (GNU's optional
+// argument: "--backup numbered" is --backup and an operand).
 // Adding one: a row here, its line in --help (common/messages.h) and in the
 // manual; the tests find it through option_names().
 struct OptionRow {
@@ -12,13 +16,19 @@ struct OptionRow {
   std::string_view long_name;
   bool Options::*flag;
   std::optional<std::string> Options::*value;
+  std::optional<std::string> Options::*word = nullptr;
 };
 
 const OptionRow kOptions[] = {
-    {'o', "output", nullptr, &Options::output},   {'\0', "diff", &Options::diff, nullptr},
-    {'\0', "check", &Options::check, nullptr},    {'\0', "explain", &Options::explain, nullptr},
-    {'q', "quiet", &Options::quiet, nullptr},     {'h', "help", &Options::help, nullptr},
-    {'V', "version", &Options::version, nullptr}, {'\0', "strict", &Options::strict, nullptr},
+    {'o', "output", nullptr, &Options::output},
+    {'\0', "diff", &Options::diff, nullptr},
+    {'\0', "check", &Options::check, nullptr},
+    {'\0', "explain", &Options::explain, nullptr},
+    {'q', "quiet", &Options::quiet, nullptr},
+    {'h', "help", &Options::help, nullptr},
+    {'V', "version", &Options::version, nullptr},
+    {'\0', "strict", &Options::strict, nullptr},
+    {'b', "backup", nullptr, nullptr, &Options::backup},
 };
 
 const OptionRow* find_long(std::string_view name) {
@@ -67,6 +77,11 @@ Options parse_options(const std::vector<std::string_view>& arguments) {
       }
       row = find_long(name);
       typed = argument.substr(0, 2 + name.size());
+      if (row && row->word) {
+        if (attached && attached->empty()) fail(options, message::kBadBackupType, "");
+        options.*(row->word) = attached ? std::string(*attached) : std::string();
+        continue;
+      }
       if (!row || (attached && !row->value)) {
         fail(options, message::kUnknownOption, argument);
         continue;
@@ -81,6 +96,8 @@ Options parse_options(const std::vector<std::string_view>& arguments) {
           fail(options, message::kUnknownOption, std::string{'-', argument[at]});
         } else if (row->flag) {
           options.*(row->flag) = true;
+        } else if (row->word) {
+          options.*(row->word) = std::string();
         } else {
           break;
         }
@@ -102,6 +119,31 @@ Options parse_options(const std::vector<std::string_view>& arguments) {
     options.*(row->value) = std::string(*attached);
   }
   return options;
+}
+
+std::optional<BackupKind> backup_kind_named(std::string_view word) {
+  static const std::pair<std::string_view, BackupKind> kWords[] = {
+      {"none", BackupKind::kNone},         {"off", BackupKind::kNone},
+      {"numbered", BackupKind::kNumbered}, {"t", BackupKind::kNumbered},
+      {"existing", BackupKind::kExisting}, {"nil", BackupKind::kExisting},
+      {"simple", BackupKind::kSimple},     {"never", BackupKind::kSimple},
+  };
+  if (word.empty()) return std::nullopt;
+  std::optional<BackupKind> found;
+  for (const auto& [name, kind] : kWords) {
+    if (name == word) return kind;
+    if (name.substr(0, word.size()) != word) continue;
+    if (found && *found != kind) return std::nullopt;  // ambiguous
+    found = kind;
+  }
+  return found;
+}
+
+std::optional<BackupKind> backup_kind_of(const Options& options, const char* version_control) {
+  if (!options.backup) return BackupKind::kSimple;
+  if (!options.backup->empty()) return backup_kind_named(*options.backup);
+  if (version_control && *version_control) return backup_kind_named(version_control);
+  return BackupKind::kExisting;
 }
 
 std::vector<OptionName> option_names() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,41 @@ TEST(Options, HelpNamesEveryOption) {
     if (option.short_name != '\0') line = std::string{'-', option.short_name} + ", " + line;
     EXPECT_NE(help.find("  " + line), std::string::npos) << line;
   }
-  EXPECT_EQ(option_names().size(), 8u);
+  EXPECT_EQ(option_names().size(), 9u);
+}
+
+// --backup as GNU cp reads it: the word only after '=', whole or begun; the
+// environment only where no word was given; simple without the option.
+TEST(Options, BackupKinds) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    const char* version_control;
+    std::optional<BackupKind> kind;
+  };
+  const Case cases[] = {
+      {{"svs.cfg"}, "numbered", BackupKind::kSimple},
+      {{"-b", "svs.cfg"}, nullptr, BackupKind::kExisting},
+      {{"--backup", "svs.cfg"}, "", BackupKind::kExisting},
+      {{"-b"}, "t", BackupKind::kNumbered},
+      {{"-qb"}, "never", BackupKind::kSimple},
+      {{"--backup=numbered"}, "none", BackupKind::kNumbered},
+      {{"--backup=nu"}, nullptr, BackupKind::kNumbered},
+      {{"--backup=off"}, nullptr, BackupKind::kNone},
+      {{"--backup=nil"}, nullptr, BackupKind::kExisting},
+      {{"--backup=si"}, nullptr, BackupKind::kSimple},
+      {{"--backup=n"}, nullptr, std::nullopt},  // none, numbered, nil, never
+      {{"--backup=bogus"}, "numbered", std::nullopt},
+      {{"-b"}, "bogus", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Options options = parse_options(c.arguments);
+    EXPECT_EQ(backup_kind_of(options, c.version_control), c.kind) << c.arguments[0];
+  }
+  // The word only after '=': "--backup numbered" is --backup and an operand.
+  Options options = parse_options({"--backup", "numbered"});
+  EXPECT_EQ(options.backup, std::optional<std::string>(""));
+  EXPECT_EQ(options.operands, std::vector<std::string>{"numbered"});
+  EXPECT_FALSE(parse_options({"--backup="}).error.empty());
 }
 
 }  // namespace

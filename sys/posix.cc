@@ -41,12 +41,18 @@ PathKind path_kind(const std::string& path) {
 bool list_directory(const std::string& directory, std::vector<std::string>& names) {
   DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
   if (!listing) return false;
-  while (const dirent* entry = readdir(listing)) {
+  // readdir ends a listing the same way whether it is complete or failed;
+  // only errno tells, and a failed one must not pass for the whole folder.
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (!entry) break;
     std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
+  bool complete = errno == 0;
   closedir(listing);
-  return true;
+  return complete;
 }
 
 std::FILE* open_input(const char* path, std::uint64_t& size) {

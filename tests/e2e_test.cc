@@ -196,6 +196,7 @@ TEST_F(EndToEnd, HelpAndVersion) {
             "      --explain      show where each setting came from and what reads oddly\n"
             "  -q, --quiet        print only failures\n"
             "      --strict       fail on any warning, writing nothing\n"
+            "  -b, --backup[=CONTROL]  numbered (.~N~), existing, simple (.bak) or none\n"
             "  -h, --help         show this help and exit\n"
             "  -V, --version      show the version and exit\n"
             "velkin writes arena.conf into the current directory and keeps what follows its\n"
@@ -626,6 +627,62 @@ TEST_F(EndToEnd, DiffNamesReadBackByPatchAndGitApply) {
       EXPECT_EQ(dir_.read(name, kMissing), converted);
       std::filesystem::remove(dir_.path() / name);
     }
+  }
+}
+#endif
+
+#ifndef _WIN32
+// Backups as GNU cp keeps them with --backup; VERSION_CONTROL read only with
+// -b or --backup alone (the runs here set it or clear it themselves).
+TEST_F(EndToEnd, NumberedBackups) {
+  auto run_with = [this](const char* version_control, std::vector<std::string> arguments) {
+    std::vector<std::string> command = {"-u", "VERSION_CONTROL"};
+    if (version_control) command = {std::string("VERSION_CONTROL=") + version_control};
+    command.push_back(VELKIN_PROGRAM);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run_program("/usr/bin/env", command, dir_.path());
+  };
+  dir_.write("svs.cfg", kPlainConfig);
+  const std::string converted = kConverted;
+  auto earlier = [this](int n) {
+    dir_.write("arena.conf", "; earlier " + std::to_string(n) + "\n");
+  };
+  earlier(1);
+  ProgramResult run = run_with("numbered", {"-q", "svs.cfg"});  // no -b: .bak, as always
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir_.read("arena.conf.bak", kMissing), "; earlier 1\n");
+  earlier(2);
+  run = run_with("numbered", {"svs.cfg", "-b"});
+  EXPECT_EQ(run.out, kBanner + kGenerated + "saving the earlier arena.conf as arena.conf.~1~.\n");
+  EXPECT_EQ(dir_.read("arena.conf.~1~", kMissing), "; earlier 2\n");
+  dir_.write("arena.conf.~9~", "nine\n");
+  earlier(3);
+  run = run_with(nullptr, {"-q", "--backup", "svs.cfg"});  // existing: numbered ones are there
+  EXPECT_EQ(dir_.read("arena.conf.~10~", kMissing), "; earlier 3\n");
+  earlier(4);
+  run = run_with("numbered", {"-q", "--backup=simple", "svs.cfg"});
+  EXPECT_EQ(dir_.read("arena.conf.bak", kMissing), "; earlier 4\n");
+  earlier(5);
+  run = run_with(nullptr, {"-q", "--backup=none", "svs.cfg"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir_.read("arena.conf"), platform_lines(converted));
+  EXPECT_EQ(dir_.read("arena.conf.bak", kMissing), "; earlier 4\n");
+  EXPECT_EQ(dir_.read("arena.conf.~11~", kMissing), kMissing);
+  // -o FILE: its own numbers.
+  dir_.write("out.conf", "; earlier out\n");
+  run = run_with("t", {"-q", "-b", "-o", "out.conf", "svs.cfg"});
+  EXPECT_EQ(dir_.read("out.conf.~1~", kMissing), "; earlier out\n");
+  // A word that names no kind, from the option or the environment.
+  for (const auto& [version_control, option] :
+       {std::pair<const char*, const char*>{nullptr, "--backup=sometimes"}, {"sometimes", "-b"}}) {
+    earlier(6);
+    run = run_with(version_control, {option, "svs.cfg"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("invalid backup type 'sometimes': none, numbered, existing or "
+                           "simple.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(dir_.read("arena.conf"), "; earlier 6\n");
   }
 }
 #endif

@@ -334,6 +334,55 @@ TEST_F(FaultInjection, EveryFailedReadOfTheConfiguration) {
   }
 }
 
+// Numbered backups keep the promises of the simple one: a run that fails at
+// any step of the replacement leaves arena.conf and every backup as they
+// were, and makes no new number.
+TEST_F(FaultInjection, NumberedBackupsStayAsTheyWere) {
+  auto lay_out = [this](const TempDir& dir) {
+    prepare(dir);
+    dir.write("arena.conf.~1~", "one\n");
+    dir.write("arena.conf.~2~", "two\n");
+  };
+  TempDir traced_dir;
+  lay_out(traced_dir);
+  const std::vector<Call> traced = trace_run(traced_dir.path(), {"--backup=numbered"});
+  EXPECT_EQ(traced_dir.read("arena.conf.~3~"), kEarlier);
+  int injected = 0;
+  for (const Call& call : traced) {
+    if (!call.in_main ||
+        (call.name != "link" && call.name != "linkat" && call.name != "rename" &&
+         call.name != "renameat" && call.name != "renameat2" && call.name != "fsync" &&
+         call.name != "getdents64" && call.name != "write")) {
+      continue;
+    }
+    const std::string injection =
+        "inject=" + call.name + ":error=EIO:when=" + std::to_string(call.occurrence);
+    SCOPED_TRACE(injection);
+    TempDir dir;
+    lay_out(dir);
+    ProgramResult result = run_program(kStrace,
+                                       {"-f", "-qq", "-o", "/dev/null", "-e", injection,
+                                        VELKIN_PROGRAM, "svs.cfg", "--backup=numbered"},
+                                       dir.path());
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      files[entry.path().filename().string()] = dir.read(entry.path().filename().string());
+    }
+    if (result.status == 0) {  // a failure that changes nothing the user relies on
+      EXPECT_EQ(files["arena.conf.~3~"], kEarlier);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"svs.cfg", kConfig},
+                                                         {"arena.conf", kEarlier},
+                                                         {"arena.conf.bak", kEarlierBackup},
+                                                         {"arena.conf.~1~", "one\n"},
+                                                         {"arena.conf.~2~", "two\n"}}));
+    ++injected;
+  }
+  EXPECT_GT(injected, 5);
+}
+
 // The new file reaches the disk after its last write and before it takes
 // arena.conf's place; the directory follows the rename.
 TEST_F(FaultInjection, FlushedBeforeTheRename) {
