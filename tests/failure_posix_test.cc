@@ -678,6 +678,30 @@ TEST(Signals, IgnoredFromTheStartStayIgnored) {
   EXPECT_EQ(entries(dir.path()), 3u);
 }
 
+// A signal whose default is to be ignored (a child ended, urgent data, the
+// terminal resized, a continue) is not watched: sent at the same steps, it
+// changes nothing, and the run converts.
+TEST(Signals, OnesIgnoredByDefaultLeaveTheRunGoing) {
+  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
+  for (const char* name : {"SIGCHLD", "SIGURG", "SIGWINCH", "SIGCONT"}) {
+    for (const char* call : {"fsync:when=1:", "link:"}) {
+      std::string injection = std::string("inject=") + call + "signal=" + name;
+      SCOPED_TRACE(injection);
+      TempDir dir;
+      dir.write("svs.cfg", "");
+      dir.write("arena.conf", kEarlier);
+      ProgramResult result = run_program(
+          "/usr/bin/strace", {"-qq", "-o", "/dev/null", "-e", injection, VELKIN_PROGRAM, "svs.cfg"},
+          dir.path());
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(last_line(result.out), "saving the earlier arena.conf as arena.conf.bak.\n");
+      EXPECT_EQ(dir.read("arena.conf").substr(0, 20), "; put this file and ");
+      EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
+      EXPECT_EQ(entries(dir.path()), 3u);
+    }
+  }
+}
+
 // A signal the system will not let velkin catch (sigaction answers EINVAL:
 // valgrind keeps one of the real-time signals for itself) is passed over, and
 // the run converts; any other failure to catch one refuses the write
