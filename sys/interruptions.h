@@ -1,6 +1,8 @@
-// The interruptions that end a run (SIGINT, SIGTERM, SIGHUP; the console's
-// Ctrl-C), watched while a replacement owns names on the disk, so that none of
-// them is left behind. One implementation per platform (posix.cc, win32.cc).
+// The interruptions that end a run (on POSIX every signal that ends a process
+// by default and can be caught, bar the ignored SIGPIPE and SIGXFSZ; the
+// console's Ctrl-C), watched while a replacement owns names on the disk, so
+// that none of them is left behind. One implementation per platform
+// (posix.cc, win32.cc).
 #pragma once
 
 #include <string>

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <iterator>
 
 #include "common/messages.h"
 #include "sys/console.h"
@@ -93,7 +92,6 @@ void set_binary(std::FILE*) {}
 namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on a chain of links
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The kernel's protected_symlinks rule: in a sticky, world-writable directory
 // a link is followed only for its owner, or when it belongs to the directory's
@@ -116,9 +114,46 @@ bool removable_beside(const std::string& path, const struct stat& status, bool& 
   return true;
 }
 
+// The signals that end a process unless it catches them: every one whose
+// default action is to terminate or to dump core (as Linux has them), bar
+// SIGKILL and SIGSTOP, which cannot be caught, and SIGPIPE and SIGXFSZ, which
+// velkin ignores so that a broken pipe or a size limit is a failed write.
+// The real-time signals end a process by default too.
+const sigset_t& ending_signals() {
+  static const sigset_t set = [] {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV,
+                       SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS}) {
+      sigaddset(&signals, signal);
+    }
+#ifdef SIGSTKFLT
+    sigaddset(&signals, SIGSTKFLT);
+#endif
+#ifdef SIGPOLL
+    sigaddset(&signals, SIGPOLL);  // SIGIO on Linux; BSD's SIGIO is ignored by default
+#endif
+#ifdef SIGPWR
+    sigaddset(&signals, SIGPWR);
+#endif
+#ifdef SIGEMT
+    sigaddset(&signals, SIGEMT);
+#endif
+#ifdef SIGLOST
+    sigaddset(&signals, SIGLOST);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&signals, signal);
+#endif
+    return signals;
+  }();
+  return set;
+}
+
 // The names an ending signal removes, each while it exists.
 std::atomic<const char*> tracked[2];
-struct sigaction saved_actions[std::size(kEndingSignals)];
+struct sigaction saved_actions[NSIG];
+bool caught[NSIG];  // the signals whose handler is ours, to be put back
 sigset_t saved_mask;
 int held_depth = 0;
 
@@ -129,6 +164,24 @@ extern "C" void remove_and_end(int signal_number) {
   }
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);  // delivered once this handler returns
+}
+
+// Catches `signal` with `action` unless it was ignored from the start, which
+// it stays (nohup, a shell's trap ''). A signal the system will not let us
+// catch (EINVAL: valgrind keeps one of the real-time signals) is passed over.
+bool catch_signal(int signal, const struct sigaction& action) {
+  if (sigaction(signal, nullptr, &saved_actions[signal]) != 0) return false;
+  if (saved_actions[signal].sa_handler == SIG_IGN) return true;
+  if (sigaction(signal, &action, nullptr) != 0) return errno == EINVAL;
+  caught[signal] = true;
+  return true;
+}
+
+void restore_caught() {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (caught[signal]) sigaction(signal, &saved_actions[signal], nullptr);
+    caught[signal] = false;
+  }
 }
 
 }  // namespace
@@ -260,37 +313,19 @@ std::uint64_t entropy() {
 Interruptions::Interruptions() {
   struct sigaction action {};
   action.sa_handler = remove_and_end;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
-  std::size_t installed = 0;
-  for (; installed < std::size(kEndingSignals); ++installed) {
-    int signal = kEndingSignals[installed];
-    // A signal ignored from the start stays ignored.
-    if (sigaction(signal, nullptr, &saved_actions[installed]) != 0) break;
-    if (saved_actions[installed].sa_handler != SIG_IGN &&
-        sigaction(signal, &action, nullptr) != 0) {
-      break;
-    }
+  action.sa_mask = ending_signals();
+  watching_ = true;
+  for (int signal = 1; signal < NSIG && watching_; ++signal) {
+    if (sigismember(&ending_signals(), signal) == 1) watching_ = catch_signal(signal, action);
   }
-  watching_ = installed == std::size(kEndingSignals);
-  while (!watching_ && installed-- > 0) {
-    sigaction(kEndingSignals[installed], &saved_actions[installed], nullptr);
-  }
+  if (!watching_) restore_caught();
 }
 
-Interruptions::~Interruptions() {
-  if (!watching_) return;
-  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    sigaction(kEndingSignals[i], &saved_actions[i], nullptr);
-  }
-}
+Interruptions::~Interruptions() { restore_caught(); }
 
 void Interruptions::hold() {
   if (held_depth++ > 0) return;
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signal : kEndingSignals) sigaddset(&held, signal);
-  sigprocmask(SIG_BLOCK, &held, &saved_mask);
+  sigprocmask(SIG_BLOCK, &ending_signals(), &saved_mask);
 }
 
 void Interruptions::release() {

@@ -124,14 +124,23 @@ constexpr DWORD kHandlerPatienceMs = 10000;
 
 std::atomic<bool> interrupted{false};
 std::atomic<const char*> tracked[2];
+// Test-only: VELKIN_TEST_NOTED_CTRL_C names a file that the handler creates
+// once it has noted Ctrl-C, so that a test can hold a slowed step until then
+// rather than guess how long the console takes. Read once at start.
+char noted_path[MAX_PATH];
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// The console calls this on a thread of its own. It never touches a file: a
-// step of the replacement may be using it. The main line acts on the note
-// between steps.
+// The console calls this on a thread of its own. It never touches the
+// replacement's files: a step may be using them. The main line acts on the
+// note between steps.
 BOOL WINAPI note_interruption(DWORD) {
   interrupted = true;
+  if (noted_path[0] != '\0') {
+    HANDLE noted = CreateFileA(noted_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (noted != INVALID_HANDLE_VALUE) CloseHandle(noted);
+  }
   Sleep(kHandlerPatienceMs);
   return FALSE;
 }
@@ -272,7 +281,10 @@ void Interruptions::act_on_pending() {
 
 // The process and the console window.
 
-void prepare_process() {}
+void prepare_process() {
+  DWORD length = GetEnvironmentVariableA("VELKIN_TEST_NOTED_CTRL_C", noted_path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) noted_path[0] = '\0';
+}
 
 namespace {
 

@@ -655,28 +655,46 @@ TEST(Limits, MemoryRunsOut) {
   EXPECT_GT(out_of_memory, 0);
 }
 
-// SIGINT, SIGTERM and SIGHUP while the temporary file exists: it goes, and the
-// process still ends by the signal. strace delivers the signal at the fsync of
-// the new file, when the file is complete but not yet in place.
-TEST(Signals, RemoveTheTemporaryFile) {
+// Every signal that ends a process by default and can be caught, sent while
+// the run owns names on the disk: what it made goes, arena.conf and
+// arena.conf.bak stay as they were, and the process still ends by that signal.
+// At the fsync of the new file the handler acts at once; the link of the
+// earlier file holds the signal back until its second name is tracked, and
+// then both names go. (SIGPIPE and SIGXFSZ stay ignored; signals 32 and 33
+// belong to the C library's threads.)
+TEST(Signals, EachEndingSignalRemovesWhatTheRunMade) {
   if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
-  for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
-    SCOPED_TRACE(signal);
-    TempDir dir;
-    dir.write("svs.cfg", "");
-    dir.write("arena.conf", kEarlier);
-    ProgramResult result =
-        run_program("/bin/sh",
-                    {"-c",
-                     "strace -qq -o /dev/null -e inject=fsync:signal=" + std::string(signal) +
-                         ":when=1 \"$0\" svs.cfg; echo \"status $?\"",
-                     VELKIN_PROGRAM},
-                    dir.path());
-    std::string name = signal;
-    int number = name == "SIGINT" ? SIGINT : name == "SIGTERM" ? SIGTERM : SIGHUP;
-    EXPECT_EQ(last_line(result.out), "status " + std::to_string(128 + number) + "\n");
-    EXPECT_EQ(dir.read("arena.conf"), kEarlier);
-    EXPECT_EQ(entries(dir.path()), 2u);
+  std::vector<std::pair<std::string, int>> signals = {
+      {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},
+      {"SIGILL", SIGILL},       {"SIGTRAP", SIGTRAP},     {"SIGABRT", SIGABRT},
+      {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},       {"SIGSEGV", SIGSEGV},
+      {"SIGUSR1", SIGUSR1},     {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
+      {"SIGTERM", SIGTERM},     {"SIGSTKFLT", SIGSTKFLT}, {"SIGXCPU", SIGXCPU},
+      {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},     {"SIGIO", SIGIO},
+      {"SIGPWR", SIGPWR},       {"SIGSYS", SIGSYS}};
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+    signals.emplace_back(std::to_string(number), number);
+  }
+  for (const auto& [name, number] : signals) {
+    for (const char* call : {"fsync:when=1:", "link:"}) {
+      std::string injection = std::string("inject=") + call + "signal=" + name;
+      SCOPED_TRACE(injection);
+      TempDir dir;
+      dir.write("svs.cfg", "");
+      dir.write("arena.conf", kEarlier);
+      dir.write("arena.conf.bak", "; the backup before\n");
+      // No core file: the directory must hold exactly what it held.
+      ProgramResult result = run_program("/bin/sh",
+                                         {"-c",
+                                          "ulimit -c 0; strace -qq -o /dev/null -e " + injection +
+                                              " \"$0\" svs.cfg; echo \"status $?\"",
+                                          VELKIN_PROGRAM},
+                                         dir.path());
+      EXPECT_EQ(last_line(result.out), "status " + std::to_string(128 + number) + "\n");
+      EXPECT_EQ(dir.read("arena.conf"), kEarlier);
+      EXPECT_EQ(dir.read("arena.conf.bak"), "; the backup before\n");
+      EXPECT_EQ(entries(dir.path()), 3u);
+    }
   }
 }
 
@@ -737,6 +755,53 @@ TEST(Signals, IgnoredFromTheStartStayIgnored) {
                                       VELKIN_PROGRAM},
                                      dir.path());
   EXPECT_EQ(last_line(result.out), "status 0\n");
+  EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
+  EXPECT_EQ(entries(dir.path()), 3u);
+}
+
+// A signal whose default is to be ignored (a child ended, urgent data, the
+// terminal resized, a continue) is not watched: sent at the same steps, it
+// changes nothing, and the run converts.
+TEST(Signals, OnesIgnoredByDefaultLeaveTheRunGoing) {
+  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
+  for (const char* name : {"SIGCHLD", "SIGURG", "SIGWINCH", "SIGCONT"}) {
+    for (const char* call : {"fsync:when=1:", "link:"}) {
+      std::string injection = std::string("inject=") + call + "signal=" + name;
+      SCOPED_TRACE(injection);
+      TempDir dir;
+      dir.write("svs.cfg", "");
+      dir.write("arena.conf", kEarlier);
+      ProgramResult result = run_program(
+          "/usr/bin/strace", {"-qq", "-o", "/dev/null", "-e", injection, VELKIN_PROGRAM, "svs.cfg"},
+          dir.path());
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(last_line(result.out), "saving the earlier arena.conf as arena.conf.bak.\n");
+      EXPECT_EQ(dir.read("arena.conf").substr(0, 20), "; put this file and ");
+      EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
+      EXPECT_EQ(entries(dir.path()), 3u);
+    }
+  }
+}
+
+// A signal the system will not let velkin catch (sigaction answers EINVAL:
+// valgrind keeps one of the real-time signals for itself) is passed over, and
+// the run converts; any other failure to catch one refuses the write
+// (FaultInjection.EveryCallFails).
+TEST(Signals, OneThatCannotBeCaughtIsPassedOver) {
+  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
+  auto lay_out = [](const TempDir& dir) {
+    dir.write("svs.cfg", "");
+    dir.write("arena.conf", kEarlier);
+  };
+  std::string injection = "inject=rt_sigaction:error=EINVAL:when=" +
+                          when_of(lay_out, {}, "rt_sigaction", "(SIGUSR1, {sa_handler=0x");
+  TempDir dir;
+  lay_out(dir);
+  ProgramResult result = run_program(
+      "/usr/bin/strace", {"-qq", "-o", "/dev/null", "-e", injection, VELKIN_PROGRAM, "svs.cfg"},
+      dir.path());
+  EXPECT_EQ(result.status, 0) << injection;
+  EXPECT_EQ(last_line(result.out), "saving the earlier arena.conf as arena.conf.bak.\n");
   EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
   EXPECT_EQ(entries(dir.path()), 3u);
 }

@@ -46,6 +46,7 @@ CANNOT_CREATE = "cannot create arena.conf.\n"
 CANNOT_WRITE = "cannot write arena.conf.\n"
 TEMPORARY_NAME = re.compile(r"^/\.velkin-[A-Za-z0-9]{6}$")
 STATUS_CONTROL_C_EXIT = 0xC000013A
+STEP_BOUND = 60  # seconds a step under Wine may take before a test fails: far beyond any load
 
 
 def on_windows():
@@ -521,7 +522,14 @@ class CtrlC(Mounted):
     """Ctrl-C while the new file is being written, slowed by faultfs: the run
     ends by the interrupt, before the announcement, and leaves everything as it
     was. POSIX: SIGINT; Windows: a console Ctrl-C from the helper program, and
-    the exit code STATUS_CONTROL_C_EXIT."""
+    the exit code STATUS_CONTROL_C_EXIT.
+
+    Wine hands a console Ctrl-C to the process as a SIGINT, which waits while
+    a file system request is unanswered: velkin.exe can note it only once the
+    slowed write has returned. So on Windows the flush that follows is held
+    too, until velkin.exe has noted the Ctrl-C (the file it creates for
+    tests, VELKIN_TEST_NOTED_CTRL_C): the run then acts on the note before
+    anything else, however late its handler thread runs."""
 
     @classmethod
     def setUpClass(cls):
@@ -535,20 +543,44 @@ class CtrlC(Mounted):
                 self.fail("the run ended before the slowed step")
             time.sleep(0.005)
 
+    def wait_for_file(self, path, process, bound, failure):
+        """Waits until `path` exists; fails with `failure` when the run ends
+        first or after `bound` seconds, far beyond what a loaded machine takes."""
+        deadline = time.monotonic() + bound
+        while not os.path.exists(path):
+            if process.poll() is not None:
+                self.fail(failure + " (the run ended)")
+            if time.monotonic() > deadline:
+                self.fail(failure)
+            time.sleep(0.005)
+
     def slowed(self, rules):
-        """The slowed step waits until self.release exists."""
+        """The slowed steps wait until self.release (self.release_flush) exists."""
         self.fs.configure()
         self.prepare(self.fs.mount)
-        if os.path.exists(self.release):
-            os.unlink(self.release)
+        for path in (self.release, self.release_flush, self.noted):
+            if os.path.exists(path):
+                os.unlink(path)
         self.fs.configure(rules)
 
     @property
     def release(self):
         return os.path.join(self.fs.root, "release")
 
+    @property
+    def release_flush(self):
+        return os.path.join(self.fs.root, "release-flush")
+
+    @property
+    def noted(self):
+        return os.path.join(self.fs.root, "noted")
+
     def test_during_the_write(self):
-        self.slowed([{"op": "write", "created": NEW_FILE, "times": 1, "hold": self.release}])
+        rules = [{"op": "write", "created": NEW_FILE, "times": 1, "hold": self.release}]
+        if on_windows():
+            rules.append({"op": "fsync", "created": NEW_FILE, "times": 1,
+                          "hold": self.release_flush})
+        self.slowed(rules)
         if on_windows():
             result = self.interrupt_on_windows()
             self.assertEqual(result.status, STATUS_CONTROL_C_EXIT, result)
@@ -556,12 +588,8 @@ class CtrlC(Mounted):
             result = self.interrupt_on_posix()
             self.assertEqual((result.status, result.err), (-signal.SIGINT, ""), result)
         # What came before may still sit in stdout's buffer when a signal ends
-        # the run; on POSIX the announcement never comes. Windows delivers
-        # Ctrl-C on a thread of its own, so the note may come only after the
-        # write has returned, and the run then ends at the next step, with the
-        # announcement out but nothing changed.
-        if not on_windows():
-            self.assertNotIn(BACKUP_LINE, result.out)
+        # the run; the announcement never comes.
+        self.assertNotIn(BACKUP_LINE, result.out)
         self.expect_untouched()
 
     def test_during_the_link(self):
@@ -599,22 +627,29 @@ class CtrlC(Mounted):
         trigger file exists. Wine gives a program a console only when a
         standard handle is a terminal: standard input is a pseudo-terminal."""
         trigger = os.path.join(self.fs.root, "trigger")
+        for path in (trigger, trigger + ".sent"):
+            if os.path.exists(path):
+                os.unlink(path)
         master, slave = os.openpty()
         drain = threading.Thread(target=self.drain, args=(master,), daemon=True)
         drain.start()
         helper = [WINE, CTRL_C, windows_path(trigger), windows_path(PROGRAM), "svs.cfg"]
+        environment = dict(os.environ, VELKIN_TEST_NOTED_CTRL_C=windows_path(self.noted))
         process = subprocess.Popen(helper, cwd=self.fs.mount, stdin=slave,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=environment)
         os.close(slave)
         try:
             self.wait_for_delay(process)
             write(trigger, b"")
-            while not os.path.exists(trigger + ".sent") and process.poll() is None:
-                time.sleep(0.005)
-            # The console runs velkin.exe's handler on a thread of its own, at
-            # a moment nothing shows: the step ends a generous while later.
-            time.sleep(2)
+            # Sent: Wine's server has signalled velkin.exe before the helper
+            # goes on, and the signal is acted on once the write returns.
+            self.wait_for_file(trigger + ".sent", process, STEP_BOUND,
+                               "the helper did not send Ctrl-C within %d s" % STEP_BOUND)
             write(self.release, b"")
+            self.wait_for_file(self.noted, process, STEP_BOUND,
+                               "velkin.exe did not note the Ctrl-C within %d s" % STEP_BOUND)
+            write(self.release_flush, b"")
             out, err = process.communicate(timeout=60)
         finally:
             if process.poll() is None:
