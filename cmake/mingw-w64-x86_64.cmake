@@ -21,8 +21,11 @@ find_program(VELKIN_WINE64 wine64 PATHS /usr/lib/wine /usr/lib/x86_64-linux-gnu/
              NO_CMAKE_FIND_ROOT_PATH)
 if(VELKIN_WINE64)
   get_filename_component(VELKIN_WINE_DIR ${VELKIN_WINE64} DIRECTORY)
+  # LC_ALL: Wine reads Linux file names as the locale spells them; in UTF-8 a
+  # name such as é.cfg reaches velkin.exe in its code page, in any locale the
+  # tests start in (in C, Wine cannot spell it at all).
   set(VELKIN_WINE_ENV WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix HOME=${CMAKE_BINARY_DIR}/winehome
-      WINEDEBUG=-all)
+      WINEDEBUG=-all LC_ALL=C.UTF-8)
   # No display for the test programs: only the dialog test brings one of its own.
   set(CMAKE_CROSSCOMPILING_EMULATOR env -u DISPLAY ${VELKIN_WINE_ENV} ${VELKIN_WINE64})
 endif()

@@ -8,8 +8,49 @@ namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool same_character(char a, char b, LetterCase letters) {
-  return a == b || (letters == LetterCase::kAny && upper(a) == upper(b));
+// `a` and `b` are one character each; only a one-byte letter has another case.
+bool same_character(std::string_view a, std::string_view b, LetterCase letters) {
+  if (a.size() == 1 && b.size() == 1 && letters == LetterCase::kAny) {
+    return upper(a[0]) == upper(b[0]);
+  }
+  return a == b;
+}
+
+std::string_view character_at(std::string_view text, std::size_t at) {
+  return text.substr(at, sys::character_bytes(text.substr(at)));
+}
+
+// Adds to `found` the matches of `rest`, the pattern's parts after `folder`
+// (empty, or ending in a separator or a drive).
+void expand(const std::string& folder, std::string_view rest, LetterCase letters,
+            std::vector<std::string>& found) {
+  std::size_t end = 0;
+  while (end < rest.size() && !sys::is_separator(rest[end])) ++end;
+  const std::string_view part = rest.substr(0, end);
+  const bool last = end == rest.size();
+  std::size_t next = end;  // the separators after `part`, kept as typed
+  while (next < rest.size() && sys::is_separator(rest[next])) ++next;
+  const std::string_view separators = rest.substr(end, next - end);
+  const std::string_view after = rest.substr(next);
+
+  auto take = [&](const std::string& path) {
+    if (last) {
+      if (sys::path_kind(path) == sys::PathKind::kFile) found.push_back(path);
+    } else if (sys::path_kind(path) == sys::PathKind::kDirectory) {
+      expand(path + std::string(separators), after, letters, found);
+    }
+  };
+  if (!has_wildcard(part)) {
+    take(folder + std::string(part));
+    return;
+  }
+  std::vector<std::string> names;
+  if (!sys::list_directory(folder, names)) return;
+  std::sort(names.begin(), names.end(), listed_before);
+  for (const std::string& name : names) {
+    if (name[0] == '.' && part[0] != '.') continue;
+    if (wildcard_match(part, name, letters)) take(folder + name);
+  }
 }
 
 }  // namespace
@@ -17,18 +58,23 @@ bool same_character(char a, char b, LetterCase letters) {
 bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != text.npos; }
 
 bool wildcard_match(std::string_view pattern, std::string_view name, LetterCase letters) {
-  // Greedy matching with one step back to the last '*': linear enough for names.
+  // Greedy matching with one step back to the last '*': linear enough for
+  // names. '*' and '?' are one byte in every encoding names come in, and never
+  // part of another character.
   std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || same_character(pattern[p], name[n], letters))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    const std::string_view character = character_at(name, n);
+    const std::string_view wanted = p < pattern.size() ? character_at(pattern, p) : "";
+    if (wanted == "*") {
       star = p++;
       resume = n;
+    } else if (wanted == "?" || same_character(wanted, character, letters)) {
+      p += wanted.size();
+      n += character.size();
     } else if (star != std::string_view::npos) {
       p = star + 1;
-      n = ++resume;
+      resume += character_at(name, resume).size();
+      n = resume;
     } else {
       return false;
     }
@@ -51,15 +97,12 @@ std::vector<std::string> matching_files(const std::string& pattern) {
 }
 
 std::vector<std::string> matching_files(const std::string& pattern, LetterCase letters) {
-  const std::string directory = sys::directory_or_drive_part(pattern);
-  const std::string last = pattern.substr(directory.size());
-  std::vector<std::string> names, found;
-  if (!sys::list_directory(directory, names)) return found;
-  for (const std::string& name : names) {
-    if (name[0] == '.' && last[0] != '.') continue;
-    if (wildcard_match(last, name, letters)) found.push_back(directory + name);
-  }
-  std::sort(found.begin(), found.end(), listed_before);
+  // The parts before the first wildcard are one folder, taken as typed: a
+  // drive, a root, a share.
+  const std::string folder = sys::directory_or_drive_part(
+      std::string_view(pattern).substr(0, pattern.find_first_of("*?")));
+  std::vector<std::string> found;
+  expand(folder, std::string_view(pattern).substr(folder.size()), letters, found);
   return found;
 }
 

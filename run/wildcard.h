@@ -1,7 +1,8 @@
 // File name patterns as Windows reads them: '*' stands for any run of
 // characters and '?' for any one; every other character, '[', ']' and '\'
 // included, stands for itself. velkin expands them itself, the same way on
-// every platform, so that one command picks the same files everywhere.
+// every platform, so that one command picks the same files everywhere (cmd.exe
+// expands nothing, and a quoted pattern reaches a POSIX program as typed).
 #pragma once
 
 #include <string>
@@ -14,7 +15,9 @@ bool has_wildcard(std::string_view text);
 // file system (and in its open-file dialog).
 enum class LetterCase { kExact, kAny };
 
-// Whether `name` matches `pattern` as a whole.
+// Whether `name` matches `pattern` as a whole. A character is what the system
+// spells names in (sys::character_bytes): '?' stands for a whole é, never for
+// one of its bytes.
 bool wildcard_match(std::string_view pattern, std::string_view name,
                     LetterCase letters = LetterCase::kExact);
 
@@ -23,9 +26,13 @@ bool wildcard_match(std::string_view pattern, std::string_view name,
 // by their bytes.
 bool listed_before(std::string_view a, std::string_view b);
 
-// The files that `pattern` matches, in that order; only its last component may
-// hold wildcards, and a name that begins with '.' must be matched by a '.'.
-// Letters match as the platform's file names do, or in any case.
+// The regular files (through links) that `pattern` matches. Every part of the
+// path may hold wildcards ("arenas/*/*.cfg"): a part before a separator
+// matches folders (through links) only, the last part regular files only, so
+// that folders, devices and dangling links never count. A name that begins
+// with '.' must be matched by a part that begins with '.'. A part without
+// wildcards is taken as typed. The matches come folder by folder, each in the
+// order above; letters match as the platform's file names do, or in any case.
 std::vector<std::string> matching_files(const std::string& pattern);
 std::vector<std::string> matching_files(const std::string& pattern, LetterCase letters);
 

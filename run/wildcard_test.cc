@@ -32,6 +32,11 @@ TEST(Wildcard, Matching) {
       {"*.CFG", "svs.cfg", false, true},
       {"S*", "svs.cfg", false, true},
       {"*\xe9", "\xc9", false, false},
+      // A '*' in the pattern is a wildcard even where the name holds one.
+      {"*x", "*ax", true, true},
+      // A byte past ASCII that begins no longer character is one of its own.
+      {"?", "\xe9", true, true},
+      {"??", "\xe9", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
@@ -63,13 +68,57 @@ TEST(Wildcard, MatchingFiles) {
   // A name beginning with '.' only for a pattern beginning with one.
   EXPECT_EQ(matching_files(at + "*hidden*"), std::vector<std::string>{});
   EXPECT_EQ(matching_files(at + ".*"), std::vector<std::string>{at + ".hidden.cfg"});
-  EXPECT_EQ(matching_files(at + "s*"), std::vector<std::string>{at + "sub"});
+  // A folder is no file, whatever its name.
+  EXPECT_EQ(matching_files(at + "s*"), std::vector<std::string>{});
   EXPECT_EQ(matching_files(at + "sub/?.cfg"), std::vector<std::string>{at + "sub/d.cfg"});
   EXPECT_EQ(matching_files(at + "missing/*"), std::vector<std::string>{});
 
   EXPECT_EQ(
       expand_wildcards({"x", at + "*.txt", at + "none*", at + "?.cfg"}),
       (std::vector<std::string>{"x", at + "notes.txt", at + "none*", at + "a.cfg", at + "B.cfg"}));
+}
+
+struct TreeCase {
+  const char* pattern;
+  LetterCase letters;
+  std::vector<std::string> found;  // below the tree's folder
+};
+
+// Every part may hold wildcards: folders for the parts before a separator,
+// files for the last, each folder's matches in the order Windows lists it.
+TEST(Wildcard, MatchingFilesInEveryPart) {
+  TempDir dir;
+  for (const char* name : {"arenas/a/x.cfg", "arenas/a/y.cfg", "arenas/a-b/w.cfg", "arenas/B/z.cfg",
+                           "arenas/.git/h.cfg", "arenas/c.cfg/in.cfg", "arenas/notes.txt"}) {
+    dir.write(name, "");
+  }
+  const LetterCase exact = LetterCase::kExact, any = LetterCase::kAny;
+  const TreeCase cases[] = {
+      // Folder by folder: a-b/w.cfg after all of a/, though "a-" sorts before "a/".
+      {"arenas/*/*.cfg",
+       exact,
+       {"arenas/a/x.cfg", "arenas/a/y.cfg", "arenas/a-b/w.cfg", "arenas/B/z.cfg",
+        "arenas/c.cfg/in.cfg"}},
+      {"arenas/*", exact, {"arenas/notes.txt"}},
+      {"arenas/*.cfg", exact, {}},
+      {"arenas/*.txt/*", exact, {}},
+      {"arenas/.*/*", exact, {"arenas/.git/h.cfg"}},
+      {"arenas/*/x.cfg", exact, {"arenas/a/x.cfg"}},
+      {"ar*/a/?.cfg", exact, {"arenas/a/x.cfg", "arenas/a/y.cfg"}},
+      {"arenas/A*/?.CFG", any, {"arenas/a/x.cfg", "arenas/a/y.cfg", "arenas/a-b/w.cfg"}},
+      {"arenas/A*/?.CFG", exact, {}},
+      // The text around the wildcards stays as typed.
+      {"arenas//*//x.cfg", exact, {"arenas//a//x.cfg"}},
+      {"arenas/*/", exact, {}},
+      {"missing/*/x.cfg", exact, {}},
+  };
+  const std::string at = dir.path().string() + "/";
+  for (const TreeCase& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::vector<std::string> expected;
+    for (const std::string& name : c.found) expected.push_back(at + name);
+    EXPECT_EQ(matching_files(at + c.pattern, c.letters), expected);
+  }
 }
 
 struct MatchCase {

@@ -4,6 +4,7 @@
 // differ between platforms are defined once, in posix.cc and win32.cc.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -36,10 +37,17 @@ std::string directory_or_drive_part(std::string_view path);
 std::string folder_of(std::string_view path);
 std::string folder_or_drive_of(std::string_view path);
 
+// How many bytes the character that begins `text` (not empty) takes, as the
+// system spells file names: on POSIX a whole well-formed UTF-8 sequence, and
+// any other byte alone; on Windows one character of the ANSI code page that
+// names and arguments reach velkin in (one byte, or a double-byte character,
+// or a UTF-8 sequence where that is the code page).
+std::size_t character_bytes(std::string_view text);
+
 enum class PathKind {
   kMissing,    // nothing has that name (nor has a folder on the way)
   kFile,       // a regular file, maybe through links
-  kDirectory,  // a folder, maybe through links
+  kDirectory,  // a folder, maybe through links (a dangling link is kMissing)
   kOther,      // a device, a pipe or the like
   kUnknown,    // the name could not be looked at
 };

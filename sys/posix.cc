@@ -28,6 +28,31 @@ const bool kNamesIgnoreCase = false;
 bool is_separator(char c) { return c == '/'; }
 bool is_separator_or_drive(char c) { return c == '/'; }
 
+std::size_t character_bytes(std::string_view text) {
+  auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  // The second byte's range also rules out overlong forms, UTF-16 surrogates
+  // and code points beyond U+10FFFF.
+  std::size_t length = 1;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  if (length > text.size()) return 1;
+  for (std::size_t i = 1; i < length; ++i, low = 0x80, high = 0xBF) {
+    if (byte(i) < low || byte(i) > high) return 1;
+  }
+  return length;
+}
+
 PathKind path_kind(const std::string& path) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0) {

@@ -29,12 +29,43 @@ const bool kNamesIgnoreCase = true;
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 bool is_separator_or_drive(char c) { return is_separator(c) || c == ':'; }
 
+std::size_t character_bytes(std::string_view text) {
+  // ASCII is one character in every ANSI code page; past it, the shortest run
+  // of bytes that the code page reads as a character.
+  if (static_cast<unsigned char>(text[0]) < 0x80) return 1;
+  for (int length = 1; length <= 4 && static_cast<std::size_t>(length) <= text.size(); ++length) {
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0) > 0) {
+      return static_cast<std::size_t>(length);
+    }
+  }
+  return 1;
+}
+
+namespace {
+
+PathKind missing_or_unknown() {
+  DWORD error = GetLastError();
+  bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  return missing ? PathKind::kMissing : PathKind::kUnknown;
+}
+
+}  // namespace
+
 PathKind path_kind(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    return missing ? PathKind::kMissing : PathKind::kUnknown;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return missing_or_unknown();
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // The attributes are the link's own: what it leads to is what counts, and
+    // a dangling link names nothing. Opening follows the link.
+    HANDLE target =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target == INVALID_HANDLE_VALUE) return missing_or_unknown();
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(target, &info);
+    CloseHandle(target);
+    if (!known) return PathKind::kUnknown;
+    attributes = info.dwFileAttributes;
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
   return attributes & FILE_ATTRIBUTE_DEVICE ? PathKind::kOther : PathKind::kFile;

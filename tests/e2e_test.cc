@@ -8,6 +8,8 @@
 #endif
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -820,6 +822,143 @@ TEST_F(EndToEnd, WildcardsAfterTheOptions) {
   // After "--" a pattern is still expanded, and an option is a file.
   forget_arena_conf();
   expect_failed(velkin({"--", "-q", "*.cfg"}), "cannot open -q.\n");
+}
+
+// `utf8` as this platform's programs spell it: on Windows in the ANSI code
+// page, which arguments, output and the names velkin lists come in.
+std::string native_spelling(const std::string& utf8) {
+#ifdef _WIN32
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+      CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), utf8.size())));
+  std::string spelled(wide.size() * 2, '\0');
+  spelled.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), spelled.data(),
+                          static_cast<int>(spelled.size()), nullptr, nullptr)));
+  return spelled;
+#else
+  return utf8;
+#endif
+}
+
+// Symbolic links in a test's folder, removed again before the folder is. Wine
+// makes no links of its own, and cannot see a dangling one to remove it: under
+// Wine they are made and removed on its Linux host, as a Linux user would,
+// through Wine's own calls for that.
+class Links {
+ public:
+  Links() = default;
+  Links(const Links&) = delete;
+  Links& operator=(const Links&) = delete;
+  ~Links() {
+    for (const std::string& link : made_) {
+#ifdef _WIN32
+      on_host({"rm", "-f", link});
+#else
+      std::error_code ignored;
+      std::filesystem::remove(link, ignored);
+#endif
+    }
+  }
+
+  void make(const std::filesystem::path& link, const std::string& destination) {
+#ifdef _WIN32
+    using UnixName = char* (*)(const wchar_t*);
+    auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+    ASSERT_TRUE(unix_name) << "links are made only under Wine";
+    char* path = unix_name(link.wstring().c_str());
+    ASSERT_TRUE(path);
+    made_.push_back(path);
+    HeapFree(GetProcessHeap(), 0, path);
+    EXPECT_EQ(on_host({"ln", "-s", destination, made_.back()}), 0);
+#else
+    made_.push_back(link.string());
+    std::filesystem::create_symlink(destination, link);
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  static long on_host(std::vector<std::string> arguments) {
+    using Spawn = long (*)(char* const*, int);
+    auto spawn = reinterpret_cast<Spawn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll"), "__wine_unix_spawnvp")));
+    if (!spawn) return -1;
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return spawn(argv.data(), 1);  // and wait for it
+  }
+#endif
+  std::vector<std::string> made_;
+};
+
+// One tree, the same matches in the same order on every platform: '?' is one
+// character (é too, in UTF-8 or in the code page), every part of a path may
+// hold wildcards, folders match only folder parts and only files the last
+// part, links count as what they lead to, and dangling ones not at all.
+TEST_F(EndToEnd, WildcardsMatchTheSameNamesEverywhere) {
+  const std::string e = "\xc3\xa9";  // é in UTF-8
+  const std::string names[] = {"ab.cfg",        e + ".cfg",         "x.cfg/in.cfg", "m/t.txt",
+                               "m/al/s.cfg",    "m/al/.s.cfg",      "m/Be/s.cfg",   "m/.h/s.cfg",
+                               "m/c.cfg/s.cfg", "m/" + e + "/s.cfg"};
+  for (const std::string& name : names) {
+    const std::filesystem::path path = dir_.path() / std::filesystem::u8path(name);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << kPlainConfig;
+  }
+  Links links;
+  links.make(dir_.path() / "dangling.cfg", "gone.cfg");
+  links.make(dir_.path() / "m/li", "al");
+  links.make(dir_.path() / "m/do", "gone");
+
+  struct Case {
+    std::string pattern;  // given with the platform's separator for '/', é as it spells it
+    std::string first;    // the configuration; empty when nothing matches
+    std::string second;   // the map name; empty when only one file matches
+  };
+  const Case cases[] = {
+      // Not the folder x.cfg, nor the two characters ab.
+      {"?.cfg", e + ".cfg", ""},
+      // Not dangling.cfg, nor the folder x.cfg, both listed before é.cfg.
+      {"*.cfg", "ab.cfg", e + ".cfg"},
+      // Folder by folder: not the hidden .h, the file t.txt or the dangling do.
+      {"m/*/s.cfg", "m/al/s.cfg", "m/Be/s.cfg"},
+      {"m/?/s.cfg", "m/" + e + "/s.cfg", ""},
+      {"m/l?/s.cfg", "m/li/s.cfg", ""},
+      {"m/*", "m/t.txt", ""},
+      {"m/*.cfg", "", ""},
+      {"m/d*/*", "", ""},
+      // A hidden name for a part that begins with '.', through the link li too.
+      {"m/*/.*", "m/al/.s.cfg", "m/li/.s.cfg"},
+      {"d*.cfg", "", ""},
+  };
+  auto native = [&](std::string path) {
+    for (char& c : path) c = c == '/' ? kSeparator[0] : c;
+    return native_spelling(path);
+  };
+  auto check = [&](const Case& c) {
+    SCOPED_TRACE(c.pattern);
+    forget_arena_conf();
+    const std::string pattern = native(c.pattern), first = native(c.first);
+    Outcome run = velkin({pattern});
+    if (c.first.empty()) {
+      expect_failed(run, "cannot open " + pattern + ".\n");
+      EXPECT_EQ(run.arena_conf, kMissing);
+      return;
+    }
+    const std::string base = first.substr(first.find_last_of(kSeparator) + 1);
+    // One match: the map name is made from the configuration's name.
+    const std::string map =
+        c.second.empty() ? base.substr(0, base.find('.')) + ".lvl" : native(c.second);
+    expect_converted(run, c.second.empty() ? kGenerated : "using '" + map + "' as map name.\n",
+                     expected_conf(first, base, map, "", {"points_kill"}, ""));
+  };
+  for (const Case& c : cases) check(c);
+  // Once its file exists, a link counts as that file.
+  std::ofstream(dir_.path() / "gone.cfg", std::ios::binary) << kPlainConfig;
+  check({"d*.cfg", "dangling.cfg", ""});
 }
 
 }  // namespace
