@@ -110,7 +110,7 @@ TEST(ConsoleWindow, WaitsForEnterOnlyAloneOnItsConsole) {
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    dir.write("svs.cfg", "");
+    dir.write("svs.cfg", "[Misc]\n");  // nothing to warn of
     Console console;
     if (!console.usable()) {
       if (std::getenv("VELKIN_CONSOLE_REQUIRED")) FAIL() << "no usable console";
