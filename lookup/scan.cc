@@ -156,14 +156,20 @@ struct Avx2Masks {
 #endif
 
 // The loop itself, the same for every level. `p` is always the start of a
-// piece that is not a member, and no line feed stands in [p, chunk).
+// piece that is not worth a look, and no line feed stands in [p, chunk).
 template <class Masks>
 ScanPosition skip_with(const char* text, std::size_t end, bool last, ScanPosition from,
                        const FirstByteSet& set) {
   std::size_t p = from.at;
   std::uint64_t line = from.line;
   bool line_start = from.line_start;
-  auto member = [&](std::size_t at) { return set.has(static_cast<unsigned char>(text[at])); };
+  // A piece worth a look: its first byte, then its first two. Where the
+  // second is not at hand yet the caller decides, with more bytes.
+  auto member = [&](std::size_t at) {
+    auto first = static_cast<unsigned char>(text[at]);
+    return set.has(first) &&
+           (at + 1 >= end || set.has(first, static_cast<unsigned char>(text[at + 1])));
+  };
   std::size_t chunk = p - p % kScanChunkBytes;
   std::uint64_t feeds = Masks::line_feeds(text + chunk) & ~below(p - chunk) & below(end - chunk);
   for (;;) {

@@ -47,12 +47,13 @@ struct ScanPosition {
   bool line_start;     // the piece begins its line
 };
 
-// From `from`, the start of a piece that does not begin with a byte of `set`,
-// passes over that piece and the ones after it that do not either, cut as
-// PieceReader::next() cuts text[0, end). Stops at the start of the first piece
-// that begins with a byte of `set`; or of the first that cannot be cut without
-// bytes beyond `end`, unless `last` says the input ends there (then at `end`,
-// past the last piece). `text` must be readable kScanChunkBytes past `end`.
+// From `from`, the start of a piece that does not begin with a byte and a
+// pair of `set`, passes over that piece and the ones after it that do not
+// either, cut as PieceReader::next() cuts text[0, end). Stops at the start of
+// the first piece that does (or may: its second byte is not at hand); or of
+// the first that cannot be cut without bytes beyond `end`, unless `last` says
+// the input ends there (then at `end`, past the last piece). `text` must be
+// readable kScanChunkBytes past `end`.
 ScanPosition skip_pieces(const char* text, std::size_t end, bool last, ScanPosition from,
                          const FirstByteSet& set);
 
