@@ -246,19 +246,28 @@ class LineTable {
   std::vector<Entry> entries_;
 };
 
-// Calls `take` with each line of `text` that `wanted` allows by its length,
-// until it returns false.
+// Which lengths of line are wanted: one flag per length, the last standing
+// for that length and every longer one.
+class Lengths {
+ public:
+  explicit Lengths(std::size_t tracked, bool wanted) : wanted_(tracked + 1, wanted) {}
+  void want(std::size_t size) { wanted_[slot(size)] = 1; }
+  bool wanted(std::size_t size) const { return wanted_[slot(size)] != 0; }
+
+ private:
+  std::size_t slot(std::size_t size) const { return std::min(size, wanted_.size() - 1); }
+  std::vector<char> wanted_;
+};
+
+// Calls `take` with each line of `text` of a length `lengths` wants, until it
+// returns false.
 template <typename Take>
-bool each_line(std::string_view text, const std::vector<char>& wanted, bool longer_wanted,
-               Take take) {
+bool each_line(std::string_view text, const Lengths& lengths, Take take) {
   for (const char *at = text.data(), *end = at + text.size(); at < end;) {
     const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
     const char* next = feed ? static_cast<const char*>(feed) + 1 : end;
     std::size_t size = static_cast<std::size_t>(next - at);
-    if ((size < wanted.size() ? wanted[size] != 0 : longer_wanted) &&
-        !take(std::string_view(at, size))) {
-      return false;
-    }
+    if (lengths.wanted(size) && !take(std::string_view(at, size))) return false;
     at = next;
   }
   return true;
@@ -310,7 +319,7 @@ void number_middles(const std::string_view* a, std::size_t a_size, const std::st
       // Fewer common lines: they make a table, and the lines are looked up in it.
       LineTable common(common_lines);
       for (std::string_view text : {common_start, common_end}) {
-        each_line(text, {}, true, [&common](std::string_view line) {
+        each_line(text, Lengths(0, true), [&common](std::string_view line) {
           common.find_or_add(line, LineTable::hash(line));
           return true;
         });
@@ -335,20 +344,11 @@ void number_middles(const std::string_view* a, std::size_t a_size, const std::st
         large_numbers[j] =
             -2 - static_cast<int>(wanted.find_or_add(large[j], LineTable::hash(large[j])));
       }
-      constexpr std::size_t kLengthsTracked = 4096;
-      std::vector<char> lengths(kLengthsTracked, 0);
-      bool longer = false;
-      auto want = [&](std::string_view line) {
-        if (line.size() < kLengthsTracked) {
-          lengths[line.size()] = 1;
-        } else {
-          longer = true;
-        }
-      };
+      Lengths lengths(4096, false);
       for (const LineTable::Entry& entry : table.entries()) {
-        if (!entry.in_other_middle) want(entry.line);
+        if (!entry.in_other_middle) lengths.want(entry.line.size());
       }
-      for (const LineTable::Entry& entry : wanted.entries()) want(entry.line);
+      for (const LineTable::Entry& entry : wanted.entries()) lengths.want(entry.line.size());
       std::size_t missing = small_alone + wanted.size();
       auto look = [&](std::string_view line) {
         std::size_t hash = LineTable::hash(line);
@@ -363,8 +363,7 @@ void number_middles(const std::string_view* a, std::size_t a_size, const std::st
         }
         return missing > 0;
       };
-      each_line(common_start, lengths, longer, look) &&
-          each_line(common_end, lengths, longer, look);
+      each_line(common_start, lengths, look) && each_line(common_end, lengths, look);
       for (int& number : large_numbers) {
         if (number >= 0) continue;
         number = wanted[static_cast<std::uint32_t>(-2 - number)].in_common ? large_kept_alone

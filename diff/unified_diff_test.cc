@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -22,8 +23,16 @@ std::string numbered(int first, int last) {
   return lines;
 }
 
+std::string repeated(const std::string& line, int count) {
+  std::string lines;
+  for (int n = 0; n < count; ++n) lines += line;
+  return lines;
+}
+
 TEST(UnifiedDiff, Rows) {
   const std::string ten = numbered(1, 10);
+  // Lines longer than those whose lengths are told apart one by one.
+  const std::string b = std::string(5000, 'b') + "\n", c = std::string(5000, 'c') + "\n";
   const DiffCase cases[] = {
       {"one line changed, context at the start", ten, "1\n2\nthree\n4\n5\n6\n7\n8\n9\n10\n",
        "@@ -1,6 +1,6 @@\n 1\n 2\n-3\n+three\n 4\n 5\n 6\n"},
@@ -60,6 +69,21 @@ TEST(UnifiedDiff, Rows) {
       // those both end with; the search still counts it as kept.
       {"a line kept because the common lines hold it", "a\nb\na\na\nb\nb\na\nb\n",
        "a\na\nb\na\nb\n", "@@ -1,8 +1,5 @@\n a\n-b\n-a\n a\n b\n-b\n a\n b\n"},
+      {"the same with a long line", "a\n" + b + "a\na\n" + b + b + "a\n" + b,
+       "a\na\n" + b + "a\n" + b,
+       "@@ -1,8 +1,5 @@\n a\n-" + b + "-a\n a\n " + b + "-" + b + " a\n " + b},
+      {"and when the smaller middle has it", "bb\na\nccc\nccc\n", "a\nbb\na\na\nccc\n",
+       "@@ -1,4 +1,5 @@\n+a\n bb\n a\n-ccc\n+a\n ccc\n"},
+      // Here the lines to look for outnumber the common lines.
+      {"kept because the common end holds it", "c\nd\nd\nc\nc\n", "d\nc\n",
+       "@@ -1,5 +1,2 @@\n-c\n-d\n d\n c\n-c\n"},
+      {"the same with a long line", c + "d\nd\n" + c + c, "d\n" + c,
+       "@@ -1,5 +1,2 @@\n-" + c + "-d\n d\n " + c + "-" + c},
+      // The added "a" goes below the thirty that both texts end with, far past
+      // the few common lines first looked at.
+      {"a change slides far into the common end", "x\nb\n" + repeated("a\n", 30),
+       "y\nb\n" + repeated("a\n", 31),
+       "@@ -1,4 +1,4 @@\n-x\n+y\n b\n a\n a\n@@ -30,3 +30,4 @@\n a\n a\n a\n+a\n"},
       {"lines swapped around a common middle", "x\ny\na\nb\nc\n", "x\nb\na\ny\nc\n",
        "@@ -1,5 +1,5 @@\n x\n-y\n-a\n b\n+a\n+y\n c\n"},
   };
@@ -153,9 +177,18 @@ TEST(UnifiedDiff, AsThePlainDiff) {
   }
 }
 
+// FNV-1a, to hold a long text to a known one.
+std::uint64_t fingerprint(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211u;
+  return hash;
+}
+
 // Where the search gives up on the shortest script depends on all the lines
 // both texts keep, the common ones set aside included: over four million of
-// them here, which moves that point.
+// them here, which moves that point. The plain diff shares the search, so the
+// text is also held to the one velkin printed before the common lines were
+// set aside (its size and fingerprint).
 TEST(UnifiedDiff, GivingUpCountsTheCommonLines) {
   const std::string common(1050000, '\n');
   std::string before = common, after = common;
@@ -171,6 +204,8 @@ TEST(UnifiedDiff, GivingUpCountsTheCommonLines) {
   const auto differ = std::mismatch(fast.begin(), fast.end(), plain.begin(), plain.end());
   EXPECT_TRUE(fast == plain) << "the diffs part at byte " << differ.first - fast.begin() << " of "
                              << fast.size() << " and " << plain.size();
+  EXPECT_EQ(fast.size(), 343408u);
+  EXPECT_EQ(fingerprint(fast), 0x66c1cf73ae4e90d1u);
 }
 
 // `before` changed by the hunks of `diff`, read as patch reads them.
