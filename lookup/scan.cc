@@ -33,6 +33,7 @@ void FirstByteSet::add(unsigned char first, unsigned char second) {
 }
 
 void FirstByteSet::add_first(unsigned char byte) {
+  if (members_[byte]) return;  // its nibbles are in the tables already
   members_[byte] = true;
   // The high nibbles that share one set of low nibbles share a bit; with more
   // than eight such sets the last bit takes the rest, and lets more through.
