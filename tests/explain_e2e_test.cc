@@ -132,7 +132,9 @@ void ExplainEndToEnd::expect_warned_in_every_run(const TrapCase& c) {
     ProgramResult strict = run_velkin(with(options));
     EXPECT_EQ(strict.status, status) << options.back();
     EXPECT_EQ(dir_.read("arena.conf", kMissing), kMissing);
-    if (options.back() == "--diff") EXPECT_EQ(strict.out, "");
+    if (options.back() == "--diff") {
+      EXPECT_EQ(strict.out, "");
+    }
 #ifndef _WIN32
     EXPECT_EQ(strict.err, c.warnings + refused) << options.back();
 #endif
@@ -419,9 +421,13 @@ TEST_F(ExplainEndToEnd, WithOtherModes) {
     ProgramResult refused = run_velkin({"--explain", mode, "svs.cfg"});
     EXPECT_EQ(refused.status, 2);
     const std::string message = std::string("--explain cannot be used with ") + mode + ".\n";
-    if (std::string(mode) == "--check") EXPECT_EQ(refused.out, message);
+    if (std::string(mode) == "--check") {
+      EXPECT_EQ(refused.out, message);
+    }
 #ifndef _WIN32  // Wine writes notes of its own on stderr
-    if (std::string(mode) == "--diff") EXPECT_EQ(refused.err, message);
+    if (std::string(mode) == "--diff") {
+      EXPECT_EQ(refused.err, message);
+    }
 #endif
   }
   ProgramResult strict = run_velkin({"--explain", "-q", "--strict", "svs.cfg"});
