@@ -179,7 +179,6 @@ class Run {
         !warning.empty() && (options_.explain || !options_.quiet || options_.strict);
     if (warned) {
       messages_.flushed();
-      std::fflush(stdout);
       std::fputs(warning.c_str(), stderr);
     }
     if (options_.explain) {

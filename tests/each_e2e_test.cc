@@ -3,6 +3,7 @@
 // leaves the others going; the summary, --check's list and --diff's patch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -107,6 +108,30 @@ TEST_F(Each, ConvertsEveryFileAsARunInItsFolderWouldAndGoesOnPastFailures) {
   EXPECT_EQ(check.status, 2);
   EXPECT_NE(check.out.find("0 would change, 3 up to date, 1 failed.\n"), std::string::npos)
       << check.out;
+  // Each file is counted by its own outcome, whatever came before it.
+  zone_.write("arenas/pub/server.cfg", "[Misc]\nSaveSpawnScore=0\n");
+  ProgramResult again =
+      velkin({"--each", "arenas/pub/server.cfg", "arenas/duel/duel.cfg"}, zone_.path());
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.out.find("\n1 written, 1 unchanged, 0 failed.\n"), std::string::npos)
+      << again.out;
+}
+
+TEST_F(Each, ExplainExplainsEachInTurn) {
+  ProgramResult run = velkin(
+      {"--explain", "--each", "arenas/duel/duel.cfg", "arenas/broken/server.cfg"}, zone_.path());
+  // Each file's lines name it as given; the map is made from its base name.
+  for (const char* line : {"arenas/duel/duel.cfg:\ngenerating map name from .cfg name.\n",
+                           "\narenas/duel/duel.cfg:2: Misc:SaveSpawnScore = 0\n",
+                           "\narena.conf: Map = duel.lvl (made from duel.cfg)\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line;
+  }
+  const std::string end =
+      "\narenas/broken/server.cfg:\ncannot open arenas/broken/server.cfg.\n"
+      "1 explained, 1 failed.\n";
+  EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), end.size())), end);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(converted("arenas/duel"), reference("arenas/duel"));
 }
 
 TEST_F(Each, CheckNamesEachOutputThatWouldChangeByItsPathFromHere) {
@@ -228,6 +253,7 @@ TEST(SecondOperand, WarnsWhenItLooksLikeAConfiguration) {
   const Case cases[] = {
       {{"svs.cfg", "other.cfg"}, 0, "other.cfg" + warning},
       {{"svs.cfg", "OTHER.CFG"}, 0, "OTHER.CFG" + warning},
+      {{"svs.cfg", ".cfg"}, 0, ".cfg" + warning},
       {{"svs.cfg", "notes.txt"}, 0, "notes.txt" + warning},
       {{"svs.cfg", "map.lvl"}, 0, ""},
       {{"svs.cfg", "alpha"}, 0, ""},
