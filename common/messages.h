@@ -31,6 +31,7 @@ constexpr char kHelp[] =
     "      --explain      show where each setting came from and what reads oddly\n"
     "  -q, --quiet        print only failures\n"
     "      --strict       fail on any warning, writing nothing\n"
+    "      --each         convert every operand into an arena.conf beside it\n"
     "  -b, --backup[=CONTROL]  numbered (.~N~), existing, simple (.bak) or none\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
@@ -55,6 +56,12 @@ constexpr char kBackup[] = "saving the earlier %s as %s.\n";
 constexpr char kUpToDate[] = "%s is up to date.\n";
 constexpr char kWouldChange[] = "%s would change.\n";
 
+// --each: the line before each file's messages, and the last line of the run.
+constexpr char kEachFile[] = "%s:\n";
+constexpr char kEachConverted[] = "%s written, %s unchanged, %s failed.\n";
+constexpr char kEachCompared[] = "%s would change, %s up to date, %s failed.\n";
+constexpr char kEachExplained[] = "%s explained, %s failed.\n";
+
 // The last line in a console window that closes when the run ends.
 constexpr char kPressEnter[] = "press Enter to close this window.\n";
 
@@ -64,6 +71,10 @@ constexpr char kMissingFileName[] = "missing file name after %s.\n";
 constexpr char kNothingToCompare[] = "nothing to compare with -o -.\n";
 constexpr char kBadBackupType[] = "invalid backup type '%s': none, numbered, existing or simple.\n";
 constexpr char kExplainCompares[] = "--explain cannot be used with %s.\n";
+constexpr char kEachOutput[] =
+    "-o cannot be used with --each: each arena.conf goes beside its file.\n";
+constexpr char kEachNoFile[] = "no file given to --each.\n";
+constexpr char kEachSameOutput[] = "%s and %s would both write %s.\n";
 // --strict: a run with warnings writes nothing.
 constexpr char kStrictFailed[] = "%s warnings; nothing written.\n";
 constexpr char kStrictFailedOne[] = "1 warning; nothing written.\n";
@@ -152,6 +163,8 @@ constexpr char kBlankAtEnd[] =
     "%s = '%s' ends with a space or tab, which arena.conf carries as it stands";
 constexpr char kSemicolon[] =
     "%s = '%s' holds ';', which arena.conf carries as it stands, not as a comment";
+constexpr char kSecondConfig[] =
+    "read as the map name, not converted: --each converts several configurations";
 constexpr char kMapNameCut[] = "the map name '%s' is cut to %s characters: Map = %s loses '%s'";
 
 // `format` with each "%s" in turn replaced by the next of `texts`.

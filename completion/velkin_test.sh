@@ -35,8 +35,8 @@ expect 'UPPER.CFG ' velkin 'U'
 expect 'servers/deep.cfg ' velkin 'servers/'
 expect 'MAP.LVL alpha.lvl servers ' velkin svs.cfg ''
 expect '' velkin svs.cfg alpha.lvl ''
-expect '-- --check --diff --explain --help --output= --quiet --version ' velkin '--'
-expect '-- --check --diff --explain --help --output= --quiet --version -V -h -o -q ' velkin '-'
+expect '-- --backup --backup= --check --diff --each --explain --help --output= --quiet --strict --version ' velkin '--'
+expect '-- --backup --backup= --check --diff --each --explain --help --output= --quiet --strict --version -V -b -h -o -q ' velkin '-'
 expect '' velkin --help ''
 expect '' velkin svs.cfg -V ''
 expect 'Arena.Cfg UPPER.CFG other.cfg servers svs.cfg ' velkin -- ''
@@ -55,5 +55,10 @@ expect 'MAP.LVL alpha.lvl servers ' velkin --output=out svs.cfg ''
 expect '--check ' velkin svs.cfg --ch
 expect 'MAP.LVL alpha.lvl servers ' velkin --diff svs.cfg ''
 
+# After --each every operand is a configuration.
+expect 'Arena.Cfg UPPER.CFG other.cfg servers svs.cfg ' velkin --each svs.cfg ''
+expect 'Arena.Cfg UPPER.CFG other.cfg servers svs.cfg ' velkin svs.cfg other.cfg --each ''
+expect '--backup=numbered ' velkin --backup=nu
+expect '--each ' velkin --ea
 [[ $failures -eq 0 ]] && echo "completion: all cases passed"
 exit $((failures > 0))

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -127,9 +128,15 @@ class Run {
         backup_(backup) {}
 
   int failed() const { return failed_; }
+  // Whether the last conversion replaced its output (not when it was up to date).
+  bool wrote() const { return wrote_; }
 
-  // From the settled configuration path to the exit status.
-  int convert(ConversionNames& names, const char* map_argument) {
+  // From the settled configuration path to the exit status. `written` is the
+  // configuration's name as arena.conf names it; `warning`, when not empty, a
+  // warning of the run's own, printed and counted with the conversion's.
+  int convert(ConversionNames& names, const std::string& written, const Output& output,
+              const char* map_argument, const std::string& warning = "") {
+    wrote_ = false;
     // A line break in the path would start a line of its own in arena.conf.
     std::FILE* input = names.config_path.find_first_of("\r\n") == std::string::npos
                            ? sys::open_input(names.config_path.c_str())
@@ -138,14 +145,14 @@ class Run {
       messages_.fail(message::fill_in(message::kCannotOpen, names.config_path));
       return failed_;
     }
-    int status = convert_open(input, names, map_argument);
+    int status = convert_open(input, names, written, output, map_argument, warning);
     std::fclose(input);
     return status;
   }
 
  private:
-  int convert_open(std::FILE* input, ConversionNames& names, const char* map_argument) {
-    const Output output = output_of(options_);
+  int convert_open(std::FILE* input, ConversionNames& names, const std::string& written,
+                   const Output& output, const char* map_argument, const std::string& warning) {
     if (!output.path.empty() && !options_.explain) {
       std::optional<bool> same = sys::is_same_file(input, output.path.c_str());
       if (!same || *same) {
@@ -168,19 +175,28 @@ class Run {
     messages_.say(map.message);
     names.map_name = map.map_name;
     names.map_source = map.source;
+    const bool warned =
+        !warning.empty() && (options_.explain || !options_.quiet || options_.strict);
+    if (warned) {
+      messages_.flushed();
+      std::fputs(warning.c_str(), stderr);
+    }
     if (options_.explain) {
       std::uint64_t warnings =
           explain_conversion(names, map_argument, settings, options_.quiet, stdout);
-      return refused_by_strict(warnings) ? failed_ : 0;
+      return refused_by_strict(warnings + warned) ? failed_ : 0;
     }
     // Every conversion says what it could not carry over, before anything
     // changes: on standard error, so that the output stays as it was.
     if (!options_.quiet || options_.strict) {
       messages_.flushed();
       std::uint64_t warnings = explain_conversion(names, map_argument, settings, true, stderr);
-      if (refused_by_strict(warnings)) return failed_;
+      if (refused_by_strict(warnings + warned)) return failed_;
     }
-    const std::string converted = sys::native_line_ends(arena_conf_text(names, settings));
+    // arena.conf names the configuration as a run in its folder would.
+    ConversionNames in_folder = names;
+    in_folder.config_path = written;
+    const std::string converted = sys::native_line_ends(arena_conf_text(in_folder, settings));
     if (output.path.empty()) {
       if (write_stdout({converted})) return 0;
       messages_.fail(message::fill_in(message::kCannotWrite, output.name));
@@ -252,7 +268,10 @@ class Run {
       return messages_.flushed();
     };
     ReplaceResult result = replace_file(output.path, bytes, backup_, announce);
-    if (result == ReplaceResult::kReplaced) return 0;
+    if (result == ReplaceResult::kReplaced) {
+      wrote_ = true;
+      return 0;
+    }
     // A failed announcement leaves nothing more that can be said.
     if (const char* refusal = refusal_of(result)) {
       messages_.fail(message::fill_in(refusal, output.name));
@@ -279,7 +298,81 @@ class Run {
   const bool comparing_;
   const int failed_;
   const BackupKind backup_;
+  bool wrote_ = false;
 };
+
+// Whether a map-name operand looks like a second configuration, which a
+// wildcard matching two files gives: it ends in ".cfg", or names a file that
+// is no ".lvl".
+bool looks_like_configuration(const std::string& operand) {
+  auto ends_in = [&operand](std::string_view extension) {
+    if (operand.size() < extension.size()) return false;
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+      char c = operand[operand.size() - extension.size() + i];
+      if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != extension[i]) return false;
+    }
+    return true;
+  };
+  return ends_in(".cfg") || (!ends_in(".lvl") && sys::path_kind(operand) == sys::PathKind::kFile);
+}
+
+// --each: every operand converted as a run in its folder would convert it,
+// arena.conf beside it; one file's failure leaves the others going.
+int run_each(const Options& options, const Messages& messages, const char* program, Run& run,
+             const std::vector<std::string>& paths) {
+  if (paths.empty()) {
+    messages.fail(message::kEachNoFile);
+    messages.usage(program);
+    return run.failed();
+  }
+  // Two files in one folder would write one arena.conf: the second would
+  // silently replace the first, so neither is converted.
+  std::map<std::string, std::size_t> first_in_folder;
+  bool clash = false;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string folder = sys::folder_or_drive_of(paths[i]);
+    auto [at, added] = first_in_folder.emplace(sys::folder_identity(folder), i);
+    if (added) continue;
+    messages.fail(message::fill_in(
+        message::kEachSameOutput,
+        {paths[at->second], paths[i], sys::directory_or_drive_part(paths[i]) + kArenaConfName}));
+    clash = true;
+  }
+  if (clash) return run.failed();
+
+  messages.say(message::fill_in(message::kBanner, VELKIN_VERSION));
+  messages.say(message::kCredits);
+  const bool comparing = options.diff || options.check;
+  std::uint64_t changed = 0, unchanged = 0, failed = 0;
+  for (const std::string& path : paths) {
+    messages.say(message::fill_in(message::kEachFile, path));
+    const std::string folder = sys::directory_or_drive_part(path);
+    ConversionNames names;
+    names.config_path = path;
+    const std::string written = path.substr(folder.size());
+    names.base_name = base_name_of(written);
+    const Output output{folder + kArenaConfName, folder + kArenaConfName};
+    const int status = run.convert(names, written, output, nullptr);
+    if (status == run.failed()) {
+      ++failed;
+    } else if (comparing ? status == 1 : run.wrote()) {
+      ++changed;
+    } else {
+      ++unchanged;
+    }
+  }
+  const std::string counts[] = {std::to_string(changed), std::to_string(unchanged),
+                                std::to_string(failed)};
+  if (options.explain) {
+    messages.say(message::fill_in(message::kEachExplained,
+                                  {std::to_string(changed + unchanged), counts[2]}));
+  } else {
+    messages.say(message::fill_in(comparing ? message::kEachCompared : message::kEachConverted,
+                                  {counts[0], counts[1], counts[2]}));
+  }
+  if (failed) return run.failed();
+  return comparing && changed ? 1 : 0;
+}
 
 // The run once the options are read, up to its exit status.
 int run(const Options& options, const Messages& messages, const char* program) {
@@ -318,8 +411,13 @@ int run(const Options& options, const Messages& messages, const char* program) {
     messages.fail(message::fill_in(message::kExplainCompares, options.diff ? "--diff" : "--check"));
     return 2;
   }
+  if (options.each && options.output) {
+    messages.fail(message::kEachOutput);
+    return run.failed();
+  }
   // Wildcards only now, so that a file named like an option stays a file.
   const std::vector<std::string> operands = expand_wildcards(options.operands);
+  if (options.each) return run_each(options, messages, program, run, operands);
 
   messages.say(message::fill_in(message::kBanner, VELKIN_VERSION));
   messages.say(message::kCredits);
@@ -336,9 +434,13 @@ int run(const Options& options, const Messages& messages, const char* program) {
     names.config_path = chosen;
   }
   names.base_name = base_name_of(names.config_path);
-  return run.convert(names, operands.size() > 1 ? operands[1].c_str() : nullptr);
+  const char* map_argument = operands.size() > 1 ? operands[1].c_str() : nullptr;
+  const std::string warning =
+      map_argument && looks_like_configuration(map_argument)
+          ? message::fill_in(message::kWarningLine, {map_argument, message::kSecondConfig})
+          : std::string();
+  return run.convert(names, names.config_path, output_of(options), map_argument, warning);
 }
-
 // Where running out of memory is said, and the status it ends with: the
 // messages' stream and a failure's status, once the options are read.
 std::FILE* out_of_memory_stream = stdout;

@@ -6,7 +6,9 @@
 // second as the map name when given, into arena.conf in the current directory
 // or the file -o names, keeping the earlier file's changed settings; or shows
 // what that would change (--diff, --check), or explains how the configuration
-// reads (--explain); or answers --help or --version. Returns 0 after a
+// reads (--explain); or answers --help or --version. With --each, every
+// operand is converted as a run started in its folder would convert it, one
+// after another, and the status is the worst of them. Returns 0 after a
 // conversion, an explanation or an answer, 1 on any failure; with --diff or
 // --check 0 when the output is up to date, 1 when it would change, 2 on any
 // failure.

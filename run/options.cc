@@ -28,6 +28,7 @@ const OptionRow kOptions[] = {
     {'h', "help", &Options::help, nullptr},
     {'V', "version", &Options::version, nullptr},
     {'\0', "strict", &Options::strict, nullptr},
+    {'\0', "each", &Options::each, nullptr},
     {'b', "backup", nullptr, nullptr, &Options::backup},
 };
 

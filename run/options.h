@@ -17,10 +17,12 @@ struct Options {
   bool check = false;
   bool quiet = false;
   bool strict = false;                // every warning fails the run
+  bool each = false;                  // every operand is a configuration
   std::optional<std::string> output;  // -o FILE, as given
   // -b or --backup (""), or --backup=CONTROL (the word); unset without either.
   std::optional<std::string> backup;
-  std::vector<std::string> operands;  // the configuration, then the map name
+  // The configuration, then the map name; with --each, the configurations.
+  std::vector<std::string> operands;
   // The message that refuses the arguments (unknown option, a missing file
   // name), with its line end; empty when they read.
   std::string error;

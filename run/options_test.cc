@@ -91,7 +91,7 @@ TEST(Options, HelpNamesEveryOption) {
     if (option.short_name != '\0') line = std::string{'-', option.short_name} + ", " + line;
     EXPECT_NE(help.find("  " + line), std::string::npos) << line;
   }
-  EXPECT_EQ(option_names().size(), 9u);
+  EXPECT_EQ(option_names().size(), 10u);
 }
 
 // --backup as GNU cp reads it: the word only after '=', whole or begun; the

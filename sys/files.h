@@ -69,6 +69,11 @@ std::FILE* open_input(const char* path, std::uint64_t& size);
 // cannot be read.
 std::optional<bool> is_same_file(std::FILE* input, const char* path);
 
+// A text that every name of one folder gives and no other folder does (its
+// device and number, through links); for a name that cannot be looked at, the
+// name itself, marked so that it equals no folder's identity.
+std::string folder_identity(const std::string& folder);
+
 // Reads `file` from where it stands to its end, handing `take` one block at a
 // time. False when reading failed or `take` did.
 bool read_blocks(std::FILE* file, const std::function<bool(std::string_view)>& take);
@@ -83,6 +88,11 @@ class WholeFile {
   std::unique_ptr<char[]> data_;
   std::size_t size_ = 0;
 };
+
+// A text that every name of one folder gives and no other folder does (its
+// device and number, through links); for a name that cannot be looked at, the
+// name itself, marked so that it equals no folder's identity.
+std::string folder_identity(const std::string& folder);
 
 // Reads `file` from where it stands to its end into `whole`, in one block
 // sized for the `size` bytes expected, grown only for a file that has grown

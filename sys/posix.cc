@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "common/messages.h"
 #include "sys/console.h"
@@ -106,6 +107,12 @@ std::optional<bool> is_same_file(std::FILE* input, const char* path) {
   struct stat opened, named;
   if (fstat(fileno(input), &opened) != 0) return std::nullopt;
   return stat(path, &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+std::string folder_identity(const std::string& folder) {
+  struct stat status;
+  if (stat(folder.c_str(), &status) != 0) return '\0' + folder;
+  return std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino);
 }
 
 std::string native_line_ends(std::string_view text) { return std::string(text); }

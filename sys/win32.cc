@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "common/messages.h"
 #include "sys/console.h"
@@ -141,6 +142,20 @@ std::optional<bool> is_same_file(std::FILE* input, const char* path) {
               a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
   CloseHandle(named);
   return same;
+}
+
+std::string folder_identity(const std::string& folder) {
+  // Only this flag lets a folder be opened as a handle.
+  HANDLE handle =
+      CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return '\0' + folder;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = GetFileInformationByHandle(handle, &info);
+  CloseHandle(handle);
+  if (!known) return '\0' + folder;
+  return std::to_string(info.dwVolumeSerialNumber) + ':' + std::to_string(info.nFileIndexHigh) +
+         ':' + std::to_string(info.nFileIndexLow);
 }
 
 // The replacement's steps, and Ctrl-C.

@@ -26,6 +26,13 @@ const std::string kBanner = "velkin v" VELKIN_VERSION
                             "by the velkin developers, free to use and share\n";
 const std::string kMissing = "<no arena.conf>";
 
+// What a map-name operand that looks like a configuration draws on stderr.
+std::string second_config_warning(const std::string& operand) {
+  return operand +
+         ": warning: read as the map name, not converted: --each converts several "
+         "configurations\n";
+}
+
 // On Windows arena.conf is written in text mode, and stdout comes with CR LF.
 std::string platform_lines(const std::string& text) {
 #ifdef _WIN32
@@ -198,6 +205,7 @@ TEST_F(EndToEnd, HelpAndVersion) {
             "      --explain      show where each setting came from and what reads oddly\n"
             "  -q, --quiet        print only failures\n"
             "      --strict       fail on any warning, writing nothing\n"
+            "      --each         convert every operand into an arena.conf beside it\n"
             "  -b, --backup[=CONTROL]  numbered (.~N~), existing, simple (.bak) or none\n"
             "  -h, --help         show this help and exit\n"
             "  -V, --version      show the version and exit\n"
@@ -267,7 +275,8 @@ TEST_F(EndToEnd, WildcardArguments) {
   dir_.write("two.cfg", kPlainConfig);
   forget_arena_conf();
   expect_converted(velkin({"*.cfg"}), "using 'two.cfg' as map name.\n",
-                   expected_conf("one.cfg", "one.cfg", "two.cfg", "", {"points_kill"}, ""));
+                   expected_conf("one.cfg", "one.cfg", "two.cfg", "", {"points_kill"}, ""),
+                   second_config_warning("two.cfg"));
   expect_failed(velkin({"none*.ini"}), "cannot open none*.ini.\n");
 }
 
@@ -818,7 +827,8 @@ TEST_F(EndToEnd, WildcardsAfterTheOptions) {
   for (const char* name : {"B.cfg", "a.cfg", "_c.cfg", ".a.cfg"}) dir_.write(name, kPlainConfig);
   // As Windows lists a folder: a.cfg, B.cfg, _c.cfg; .a.cfg is hidden.
   expect_converted(velkin({"*.cfg"}), "using 'B.cfg' as map name.\n",
-                   expected_conf("a.cfg", "a.cfg", "B.cfg", "", {"points_kill"}, ""));
+                   expected_conf("a.cfg", "a.cfg", "B.cfg", "", {"points_kill"}, ""),
+                   second_config_warning("B.cfg"));
   // After "--" a pattern is still expanded, and an option is a file.
   forget_arena_conf();
   expect_failed(velkin({"--", "-q", "*.cfg"}), "cannot open -q.\n");
@@ -952,8 +962,10 @@ TEST_F(EndToEnd, WildcardsMatchTheSameNamesEverywhere) {
     // One match: the map name is made from the configuration's name.
     const std::string map =
         c.second.empty() ? base.substr(0, base.find('.')) + ".lvl" : native(c.second);
+    // A second match names the map, with a warning that points to --each.
     expect_converted(run, c.second.empty() ? kGenerated : "using '" + map + "' as map name.\n",
-                     expected_conf(first, base, map, "", {"points_kill"}, ""));
+                     expected_conf(first, base, map, "", {"points_kill"}, ""),
+                     c.second.empty() ? "" : second_config_warning(map));
   };
   for (const Case& c : cases) check(c);
   // Once its file exists, a link counts as that file.
