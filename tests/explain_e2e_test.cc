@@ -67,6 +67,14 @@ class ExplainEndToEnd : public testing::Test {
     return result;
   }
 
+  // A run never under valgrind: the many conversions of one table would make
+  // the valgrind pass slow, and they take the paths the explanations take.
+  ProgramResult run_plain(const std::vector<std::string>& arguments) {
+    ProgramResult result = run_program(VELKIN_PROGRAM, arguments, dir_.path());
+    result.out = fold_crlf(result.out);
+    return result;
+  }
+
   // Any run, conversions too; what it wrote stays.
   ProgramResult run_velkin(const std::vector<std::string>& arguments) {
     ProgramResult result;
@@ -109,12 +117,12 @@ void ExplainEndToEnd::expect_warned_in_every_run(const TrapCase& c) {
     options.insert(options.end(), c.more_arguments.begin(), c.more_arguments.end());
     return options;
   };
-  ProgramResult converted = run_velkin(with({}));
+  ProgramResult converted = run_plain(with({}));
   EXPECT_EQ(converted.status, 0);
   EXPECT_EQ(converted.out.find("warning"), std::string::npos) << converted.out;
   EXPECT_NE(dir_.read("arena.conf", kMissing), kMissing);
   std::filesystem::remove(dir_.path() / "arena.conf");
-  ProgramResult quiet = run_velkin(with({"-q"}));
+  ProgramResult quiet = run_plain(with({"-q"}));
   EXPECT_EQ(quiet.status, 0);
   std::filesystem::remove(dir_.path() / "arena.conf");
 #ifndef _WIN32  // Wine writes notes of its own on stderr
@@ -129,7 +137,7 @@ void ExplainEndToEnd::expect_warned_in_every_run(const TrapCase& c) {
        {std::pair<std::vector<std::string>, int>{{"--strict", "-q"}, 1},
         {{"--strict", "-q", "--check"}, 2},
         {{"--strict", "-q", "--diff"}, 2}}) {
-    ProgramResult strict = run_velkin(with(options));
+    ProgramResult strict = run_plain(with(options));
     EXPECT_EQ(strict.status, status) << options.back();
     EXPECT_EQ(dir_.read("arena.conf", kMissing), kMissing);
     if (options.back() == "--diff") {
