@@ -198,12 +198,17 @@ extern "C" void remove_and_end(int signal_number) {
   std::raise(signal_number);  // delivered once this handler returns
 }
 
-// Catches `signal` with `action` unless it was ignored from the start, which
-// it stays (nohup, a shell's trap ''). A signal the system will not let us
-// catch (EINVAL: valgrind keeps one of the real-time signals) is passed over.
+// Catches `signal` with `action` only where it has its default action: one
+// ignored from the start stays ignored (nohup, a shell's trap ''), and one a
+// host process handles is its own (the fuzzer's SIGALRM watchdog runs a
+// conversion in-process). A signal the system will not let us catch
+// (EINVAL: valgrind keeps one of the real-time signals) is passed over.
 bool catch_signal(int signal, const struct sigaction& action) {
   if (sigaction(signal, nullptr, &saved_actions[signal]) != 0) return false;
-  if (saved_actions[signal].sa_handler == SIG_IGN) return true;
+  if ((saved_actions[signal].sa_flags & SA_SIGINFO) != 0 ||
+      saved_actions[signal].sa_handler != SIG_DFL) {
+    return true;
+  }
   if (sigaction(signal, &action, nullptr) != 0) return errno == EINVAL;
   caught[signal] = true;
   return true;
