@@ -34,8 +34,8 @@ class Held {
   sys::Interruptions& interruptions_;
 };
 
-// A fresh name in `directory`, random enough that another run's rarely clashes.
-std::string fresh_name(const std::string& directory) {
+// A fresh name, random enough that another run's rarely clashes.
+std::string fresh_name() {
   static constexpr char kAlphabet[] =
       "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   // splitmix64: spreads a clock and a process number over every character.
@@ -43,7 +43,7 @@ std::string fresh_name(const std::string& directory) {
   mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9u;
   mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebu;
   mixed ^= mixed >> 31;
-  std::string name = directory + kNamePrefix;
+  std::string name = kNamePrefix;
   for (int i = 0; i < kNameRandomChars; ++i) {
     name += kAlphabet[mixed % (sizeof kAlphabet - 1)];
     mixed /= sizeof kAlphabet - 1;
@@ -51,35 +51,36 @@ std::string fresh_name(const std::string& directory) {
   return name;
 }
 
-// A name made by this replacement, removed again when the object goes unless
-// it was given up (renamed away, or deliberately left).
+// A name made by this replacement in the target's folder, removed again
+// when the object goes unless it was given up (renamed away, or
+// deliberately left).
 class OwnedName {
  public:
-  OwnedName(sys::Interruptions& interruptions, int slot)
-      : interruptions_(interruptions), slot_(slot) {}
+  OwnedName(sys::Interruptions& interruptions, const sys::Target& target, int slot)
+      : interruptions_(interruptions), target_(target), slot_(slot) {}
   ~OwnedName() {
     if (name_.empty()) return;
     Held held(interruptions_);
-    sys::remove(name_);
-    interruptions_.track(slot_, nullptr);
+    sys::remove(target_, name_);
+    interruptions_.track(slot_, target_, nullptr);
   }
   OwnedName(const OwnedName&) = delete;
   OwnedName& operator=(const OwnedName&) = delete;
 
   const std::string& name() const { return name_; }
 
-  // Creates a new, empty file under a fresh name in `directory`.
-  bool create(const std::string& directory, sys::NewFile& file) {
-    return make(directory, [&file](const std::string& name, bool& taken) {
-      return sys::create(name, file, taken);
+  // Creates a new, empty file under a fresh name.
+  bool create(sys::NewFile& file) {
+    return make([this, &file](const std::string& name, bool& taken) {
+      return sys::create(target_, name, file, taken);
     });
   }
 
-  // Makes a fresh name in `directory` for the existing file `path`.
-  sys::LinkResult link(const std::string& directory, const std::string& path) {
+  // Makes a fresh name for the target's file.
+  sys::LinkResult link() {
     sys::LinkResult result = sys::LinkResult::kFailed;
-    make(directory, [&](const std::string& name, bool& taken) {
-      result = sys::link(path, name);
+    make([this, &result](const std::string& name, bool& taken) {
+      result = sys::link(target_, name);
       taken = result == sys::LinkResult::kTaken;
       return result == sys::LinkResult::kLinked;
     });
@@ -89,20 +90,20 @@ class OwnedName {
   // Forgets the name: it no longer exists, or is to stay.
   void give_up() {
     Held held(interruptions_);
-    interruptions_.track(slot_, nullptr);
+    interruptions_.track(slot_, target_, nullptr);
     name_.clear();
   }
 
  private:
   template <typename Make>
-  bool make(const std::string& directory, Make make_name) {
+  bool make(Make make_name) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      std::string name = fresh_name(directory);
+      std::string name = fresh_name();
       Held held(interruptions_);
       bool taken = false;
       if (make_name(name, taken)) {
         name_ = std::move(name);
-        interruptions_.track(slot_, &name_);
+        interruptions_.track(slot_, target_, &name_);
         return true;
       }
       if (!taken) return false;
@@ -111,29 +112,22 @@ class OwnedName {
   }
 
   sys::Interruptions& interruptions_;
+  const sys::Target& target_;
   int slot_;
   std::string name_;
 };
 
-// Copies the file at `path` into `file`.
-bool copy_into(const std::string& path, const sys::NewFile& file) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> from(std::fopen(path.c_str(), "rb"), std::fclose);
-  return from && sys::read_blocks(from.get(), [&file](std::string_view block) {
-           return sys::write_all(file, block);
-         });
-}
-
 // Gives the earlier file a second name beside it: a hard link, or where links
 // cannot be had (or could not be removed again), a flushed copy.
-bool make_second_name(const sys::Target& target, const std::string& directory, OwnedName& second) {
+bool make_second_name(const sys::Target& target, OwnedName& second) {
   if (target.link_is_removable) {
-    sys::LinkResult linked = second.link(directory, target.path);
+    sys::LinkResult linked = second.link();
     if (linked == sys::LinkResult::kLinked) return true;
     if (linked != sys::LinkResult::kNoLinks) return false;
   }
   sys::NewFile copy;
-  if (!second.create(directory, copy)) return false;
-  bool copied = sys::copy_permissions(copy, target) && copy_into(target.path, copy);
+  if (!second.create(copy)) return false;
+  bool copied = sys::copy_permissions(copy, target) && sys::copy_earlier(target, copy);
   return sys::flush_and_close(copy) && copied;
 }
 
@@ -173,36 +167,53 @@ std::string backup_name(const std::string& path, BackupKind kind,
   return path + ".~" + std::to_string(highest + 1) + "~";
 }
 
-ReplaceResult replace_file(const std::string& path, const Pieces& bytes, BackupKind kind,
-                           const AnnounceBackup& announce) {
-  sys::Target target;
-  if (!sys::inspect(path, target)) return ReplaceResult::kCannotWrite;
+Replacement replace_file(sys::Target& target, const Pieces& bytes, BackupKind kind,
+                         const AnnounceBackup& announce) {
+  // A failed step's reason, taken before anything is undone.
+  auto failure = [](ReplaceResult result) { return Replacement{result, sys::last_error(), ""}; };
+  if (!sys::may_replace(target)) return failure(ReplaceResult::kCannotWrite);
+
+  // The backup's name is settled, and must fit, before anything is written.
+  std::vector<std::string> folder_names;
+  if (target.exists() && kind != BackupKind::kSimple && kind != BackupKind::kNone &&
+      !sys::list_folder(target, folder_names)) {
+    return failure(ReplaceResult::kCannotWrite);
+  }
+  const std::string backup = target.exists() ? backup_name(target.path, kind, folder_names) : "";
+  const std::string backup_in_folder =
+      backup.substr(std::min(backup.size(), target.directory.size()));
+  if (!backup.empty() && !sys::name_fits(target, backup_in_folder)) {
+    return failure(ReplaceResult::kCannotWrite);
+  }
   sys::Interruptions interruptions;
-  if (!interruptions.watching()) return ReplaceResult::kCannotWrite;
-  const std::string directory = sys::directory_part(target.path);
-  const std::string flushed_directory = sys::folder_of(target.path);
+  if (!interruptions.watching()) return failure(ReplaceResult::kCannotWrite);
 
   // The new file, complete and on the disk.
-  OwnedName fresh(interruptions, kNewFileSlot);
+  OwnedName fresh(interruptions, target, kNewFileSlot);
   sys::NewFile file;
-  if (!fresh.create(directory, file)) return ReplaceResult::kCannotCreate;
+  if (!fresh.create(file)) return failure(ReplaceResult::kCannotCreate);
   bool written =
-      (!target.exists || sys::copy_permissions(file, target)) && write_pieces(file, bytes);
-  if (!(sys::flush_and_close(file) && written)) return ReplaceResult::kCannotWrite;
-  interruptions.act_on_pending();
-
-  std::vector<std::string> folder_names;
-  if (target.exists && kind != BackupKind::kSimple && kind != BackupKind::kNone &&
-      !sys::list_directory(flushed_directory, folder_names)) {
-    return ReplaceResult::kCannotWrite;
+      (!target.exists() || sys::copy_permissions(file, target)) && write_pieces(file, bytes);
+  if (!written) {
+    Replacement failed = failure(ReplaceResult::kCannotWrite);
+    sys::flush_and_close(file);
+    return failed;
   }
-  const std::string backup = target.exists ? backup_name(target.path, kind, folder_names) : "";
-  if (!announce(backup)) return ReplaceResult::kStdoutFailed;
+  if (!sys::flush_and_close(file)) return failure(ReplaceResult::kCannotWrite);
   interruptions.act_on_pending();
 
-  OwnedName second(interruptions, kSecondNameSlot);
-  if (!backup.empty() && !make_second_name(target, directory, second)) {
-    return ReplaceResult::kCannotWrite;
+  if (!announce(backup)) return {ReplaceResult::kStdoutFailed, 0, ""};
+  interruptions.act_on_pending();
+
+  OwnedName second(interruptions, target, kSecondNameSlot);
+  if (!backup.empty() && !make_second_name(target, second)) {
+    return failure(ReplaceResult::kCannotWrite);
+  }
+  // An earlier file that has gone meanwhile is not quietly made anew.
+  if (target.exists()) {
+    std::optional<bool> there = sys::exists(target, target.name);
+    if (there == std::optional<bool>(false)) sys::note_error(sys::kNoSuchFile);
+    if (there != std::optional<bool>(true)) return failure(ReplaceResult::kCannotWrite);
   }
   interruptions.act_on_pending();
 
@@ -210,32 +221,37 @@ ReplaceResult replace_file(const std::string& path, const Pieces& bytes, BackupK
     // Both renames or neither, as far as interruptions go: one that comes now
     // is acted on once the new file is in place.
     Held held(interruptions);
-    if (!sys::rename_over(fresh.name(), target.path)) return ReplaceResult::kCannotWrite;
+    if (!sys::rename_over(target, fresh.name(), target.name)) {
+      return failure(ReplaceResult::kCannotWrite);
+    }
     fresh.give_up();
     if (!backup.empty()) {
-      if (!sys::rename_over(second.name(), backup)) {
+      if (!sys::rename_over(target, second.name(), backup_in_folder)) {
+        Replacement failed = failure(ReplaceResult::kCannotWrite);
         // The earlier file goes back in place, so that a failed run leaves
         // both files as they were. Should even that fail, its second name
-        // stays: better an odd name on the disk than a lost file.
-        sys::rename_over(second.name(), target.path);
+        // stays, and the run says where: better an odd name on the disk than
+        // a lost file.
+        if (!sys::rename_over(target, second.name(), target.name)) {
+          failed.kept_as = target.directory + second.name();
+        }
         second.give_up();
-        return ReplaceResult::kCannotWrite;
+        return failed;
       }
       // Renaming one name of a file onto another of the same file changes
       // nothing: the second name then still exists, and goes with `second`.
-      if (!sys::exists(second.name())) second.give_up();
+      if (sys::exists(target, second.name()) == std::optional<bool>(false)) second.give_up();
     }
   }
-  sys::flush_directory(flushed_directory);
+  sys::flush_directory(target);
   interruptions.act_on_pending();
-  return ReplaceResult::kReplaced;
+  return {ReplaceResult::kReplaced, 0, ""};
 }
 
-ReplaceResult check_replacement(const std::string& path) {
-  sys::Target target;
-  if (!sys::inspect(path, target)) return ReplaceResult::kCannotWrite;
-  if (!sys::may_create_in(sys::folder_of(target.path))) return ReplaceResult::kCannotCreate;
-  return ReplaceResult::kReplaced;
+Replacement check_replacement(sys::Target& target) {
+  if (!sys::may_replace(target)) return {ReplaceResult::kCannotWrite, sys::last_error(), ""};
+  if (!sys::may_create_in(target)) return {ReplaceResult::kCannotCreate, sys::last_error(), ""};
+  return {ReplaceResult::kReplaced, 0, ""};
 }
 
 void abandon_replacement() { sys::Interruptions::remove_tracked(); }

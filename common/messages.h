@@ -84,6 +84,10 @@ constexpr char kOwnInput[] = "cannot write %s over its own input %s.\n";
 constexpr char kBadMapName[] = "cannot use %s as map name.\n";
 constexpr char kCannotCreate[] = "cannot create %s.\n";
 constexpr char kCannotWrite[] = "cannot write %s.\n";
+// After a failure that cannot put the earlier file back in its place.
+constexpr char kKeptAs[] = "the earlier %s is kept as %s.\n";
+// On standard error after a failure the system gave a reason for.
+constexpr char kReason[] = "velkin: %s: %s\n";
 constexpr char kOutOfMemory[] = "out of memory.\n";
 constexpr char kNullPointer[] = "internal error: null pointer\n";
 

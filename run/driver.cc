@@ -44,6 +44,14 @@ struct Messages {
     if (!quiet) std::fputs(text.c_str(), stream);
   }
   void fail(const std::string& text) const { std::fputs(text.c_str(), stream); }
+  // A failure's message, followed on standard error by the system's reason,
+  // where it gave one, for `name`, the file the message names.
+  void fail(const char* message, const std::string& name, sys::ErrorCode reason) const {
+    fail(message::fill_in(message, name));
+    if (reason == 0) return;
+    flushed();
+    std::fputs(message::fill_in(message::kReason, {name, sys::error_text(reason)}).c_str(), stderr);
+  }
   void usage(const char* program) const {
     fail(message::fill_in(message::kUsage, program));
     fail(message::fill_in(message::kExample, program));
@@ -69,37 +77,12 @@ Output output_of(const Options& options) {
   return {inside, inside};
 }
 
-// What stands at the output's name before the run.
+// What stands at the output's name before the run, looked up once.
 struct Earlier {
-  bool exists = false;
-  bool readable = true;  // false: something is there that could not be read
+  sys::Target target;
   sys::WholeFile file;
   std::string_view bytes() const { return file.bytes(); }
 };
-
-// Reads the earlier output whole, once, into one block sized from its size,
-// and only when there is one; anything but a regular file is left to the
-// replacement to refuse (`comparing` runs, which write nothing, call it
-// unreadable).
-Earlier read_earlier(const std::string& path, bool comparing) {
-  Earlier earlier;
-  sys::PathKind kind = sys::path_kind(path);
-  if (kind == sys::PathKind::kMissing) return earlier;
-  earlier.exists = true;
-  if (kind != sys::PathKind::kFile) {
-    earlier.readable = !comparing && kind != sys::PathKind::kUnknown;
-    return earlier;
-  }
-  std::uint64_t size = 0;
-  std::FILE* file = sys::open_input(path.c_str(), size);
-  if (!file) {
-    earlier.readable = false;
-    return earlier;
-  }
-  earlier.readable = sys::read_whole(file, size, earlier.file);
-  std::fclose(file);
-  return earlier;
-}
 
 // Writes `block` to stdout exactly; stdout must be in binary mode.
 bool put_stdout(std::string_view block) {
@@ -142,7 +125,7 @@ class Run {
                            ? sys::open_input(names.config_path.c_str())
                            : nullptr;
     if (!input) {
-      messages_.fail(message::fill_in(message::kCannotOpen, names.config_path));
+      messages_.fail(message::kCannotOpen, names.config_path, input_reason(names.config_path));
       return failed_;
     }
     int status = convert_open(input, names, written, output, map_argument, warning);
@@ -155,15 +138,18 @@ class Run {
                    const Output& output, const char* map_argument, const std::string& warning) {
     if (!output.path.empty() && !options_.explain) {
       std::optional<bool> same = sys::is_same_file(input, output.path.c_str());
-      if (!same || *same) {
-        messages_.fail(same ? message::fill_in(message::kOwnInput, {output.name, names.config_path})
-                            : message::fill_in(message::kCannotRead, names.config_path));
+      if (!same) {
+        messages_.fail(message::kCannotRead, names.config_path, sys::last_error());
+        return failed_;
+      }
+      if (*same) {
+        messages_.fail(message::fill_in(message::kOwnInput, {output.name, names.config_path}));
         return failed_;
       }
     }
     LegacySettings settings;
     if (!read_legacy_settings(input, settings)) {
-      messages_.fail(message::fill_in(message::kCannotRead, names.config_path));
+      messages_.fail(message::kCannotRead, names.config_path, sys::stream_error());
       return failed_;
     }
     MapNameChoice map =
@@ -199,28 +185,59 @@ class Run {
     const std::string converted = sys::native_line_ends(arena_conf_text(in_folder, settings));
     if (output.path.empty()) {
       if (write_stdout({converted})) return 0;
-      messages_.fail(message::fill_in(message::kCannotWrite, output.name));
+      messages_.fail(message::kCannotWrite, output.name, sys::stream_error());
       return failed_;
     }
 
-    const Earlier earlier = read_earlier(output.path, comparing_);
-    if (!earlier.readable) {
-      messages_.fail(message::fill_in(message::kCannotRead, output.name));
-      return failed_;
-    }
-    // No folder is made for the output.
-    if (!earlier.exists &&
-        sys::path_kind(sys::folder_or_drive_of(output.path)) != sys::PathKind::kDirectory) {
-      messages_.fail(message::fill_in(message::kCannotCreate, output.name));
-      return failed_;
-    }
+    Earlier earlier;
+    if (!read_earlier(output, earlier)) return failed_;
     // The bytes to write: views into `converted` and the earlier file.
     const MergedConf merged = keep_changed_settings(converted, earlier.bytes());
     if (merged.kept_settings) messages_.say(message::fill_in(message::kKeeping, output.name));
-    const bool unchanged = earlier.exists && same_bytes(earlier.bytes(), merged.bytes);
+    const bool unchanged = earlier.target.exists() && same_bytes(earlier.bytes(), merged.bytes);
     if (comparing_) return compare(output, earlier, merged.bytes, unchanged);
     if (unchanged) return 0;
-    return replace(output, merged.bytes);
+    return replace(output, earlier.target, merged.bytes);
+  }
+
+  // The reason `path` could not be opened as the configuration; none for a
+  // line break in it, which velkin itself refuses.
+  static sys::ErrorCode input_reason(const std::string& path) {
+    return path.find_first_of("\r\n") == std::string::npos ? sys::last_error() : 0;
+  }
+
+  // Looks the output up and reads the earlier file whole, once, into one
+  // block sized from its size; anything but a regular file is left to the
+  // replacement to refuse (comparing runs, which write nothing, say they
+  // cannot read it). False, with its message said, when the run must stop.
+  bool read_earlier(const Output& output, Earlier& earlier) const {
+    switch (sys::look_up(output.path, earlier.target)) {
+      case sys::LookUp::kFound:
+        break;
+      case sys::LookUp::kNoFolder:  // no folder is made for the output
+        messages_.fail(message::kCannotCreate, output.name, sys::last_error());
+        return false;
+      case sys::LookUp::kFailed:
+        messages_.fail(message::kCannotRead, output.name, sys::last_error());
+        return false;
+      case sys::LookUp::kRefused:  // velkin writes nothing through it
+        messages_.fail(message::kCannotWrite, output.name, sys::last_error());
+        return false;
+    }
+    switch (earlier.target.kind) {
+      case sys::Target::Kind::kMissing:
+        return true;
+      case sys::Target::Kind::kOther:
+        if (!comparing_) return true;
+        messages_.fail(message::kCannotRead, output.name,
+                       sys::may_replace(earlier.target) ? 0 : sys::last_error());
+        return false;
+      case sys::Target::Kind::kFile:
+        break;
+    }
+    if (sys::read_earlier(earlier.target, earlier.file)) return true;
+    messages_.fail(message::kCannotRead, output.name, sys::last_error());
+    return false;
   }
 
   // Under --strict a warning fails the run: says so, on standard error.
@@ -234,22 +251,23 @@ class Run {
   }
 
   // --diff and --check: what a run would change, writing nothing.
-  int compare(const Output& output, const Earlier& earlier, const Pieces& bytes, bool unchanged) {
+  int compare(const Output& output, Earlier& earlier, const Pieces& bytes, bool unchanged) {
     // Where the run itself would be refused, so is the comparison, with the
     // run's message: no patch for a file velkin would not write.
     if (!unchanged) {
-      if (const char* refusal = refusal_of(check_replacement(output.path))) {
-        messages_.fail(message::fill_in(refusal, output.name));
+      const Replacement check = check_replacement(earlier.target);
+      if (const char* refusal = refusal_of(check.result)) {
+        messages_.fail(refusal, output.name, check.error);
         return failed_;
       }
     }
     if (options_.diff) {
       // The diff goes out as it is made, a block at a time.
       sys::set_binary(stdout);
-      bool written = write_unified_diff(earlier.exists ? output.name : "/dev/null", earlier.bytes(),
-                                        output.name, bytes, put_stdout);
+      bool written = write_unified_diff(earlier.target.exists() ? output.name : "/dev/null",
+                                        earlier.bytes(), output.name, bytes, put_stdout);
       if (!(written && stdout_flushed())) {
-        messages_.fail(message::fill_in(message::kCannotWrite, kStandardOutput));
+        messages_.fail(message::kCannotWrite, kStandardOutput, sys::stream_error());
         return failed_;
       }
     }
@@ -260,21 +278,24 @@ class Run {
     return unchanged ? 0 : 1;
   }
 
-  int replace(const Output& output, const Pieces& bytes) {
+  int replace(const Output& output, sys::Target& target, const Pieces& bytes) {
     // Messages are written out before the output changes: a run whose
     // messages cannot be written fails and leaves the file as it was.
     const AnnounceBackup announce = [this, &output](const std::string& backup) {
       if (!backup.empty()) messages_.say(message::fill_in(message::kBackup, {output.name, backup}));
       return messages_.flushed();
     };
-    ReplaceResult result = replace_file(output.path, bytes, backup_, announce);
-    if (result == ReplaceResult::kReplaced) {
+    const Replacement replacement = replace_file(target, bytes, backup_, announce);
+    if (replacement.result == ReplaceResult::kReplaced) {
       wrote_ = true;
       return 0;
     }
     // A failed announcement leaves nothing more that can be said.
-    if (const char* refusal = refusal_of(result)) {
-      messages_.fail(message::fill_in(refusal, output.name));
+    if (const char* refusal = refusal_of(replacement.result)) {
+      messages_.fail(refusal, output.name, replacement.error);
+    }
+    if (!replacement.kept_as.empty()) {
+      messages_.fail(message::fill_in(message::kKeptAs, {output.name, replacement.kept_as}));
     }
     return failed_;
   }

@@ -9,6 +9,8 @@
 namespace sys {
 namespace {
 
+ErrorCode noted_error = 0;
+
 std::string part_before(std::string_view path, bool (*ends_part)(char)) {
   std::size_t end = path.size();
   while (end > 0 && !ends_part(path[end - 1])) --end;
@@ -18,6 +20,10 @@ std::string part_before(std::string_view path, bool (*ends_part)(char)) {
 std::string or_current(std::string folder) { return folder.empty() ? "." : folder; }
 
 }  // namespace
+
+ErrorCode last_error() { return noted_error; }
+
+void note_error(ErrorCode code) { noted_error = code; }
 
 std::string directory_part(std::string_view path) { return part_before(path, is_separator); }
 
@@ -36,7 +42,11 @@ bool read_blocks(std::FILE* file, const std::function<bool(std::string_view)>& t
   for (;;) {
     std::size_t got = std::fread(block.data(), 1, block.size(), file);
     if (got > 0 && !take(std::string_view(block.data(), got))) return false;
-    if (got < block.size()) return !std::ferror(file);
+    if (got < block.size()) {
+      if (!std::ferror(file)) return true;
+      note_error(stream_error());
+      return false;
+    }
   }
 }
 
@@ -53,7 +63,10 @@ bool read_whole(std::FILE* file, std::uint64_t size, WholeFile& whole) {
     data = std::move(larger);
     capacity *= 2;
   }
-  if (std::ferror(file)) return false;
+  if (std::ferror(file)) {
+    note_error(stream_error());
+    return false;
+  }
   whole.data_ = std::move(data);
   whole.size_ = got;
   return true;

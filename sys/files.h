@@ -16,6 +16,23 @@
 
 namespace sys {
 
+// Why a call of this layer failed, in the system's own terms: an errno value
+// on POSIX, a GetLastError() code on Windows; 0 where the system gave none.
+using ErrorCode = std::uint32_t;
+
+// The reason the last failed call of this layer left; calls that succeed
+// leave it as it was.
+ErrorCode last_error();
+// For this layer's own calls: records why one failed.
+void note_error(ErrorCode code);
+// The system's text for `code`: strerror's, or on Windows the system message
+// without its line end.
+std::string error_text(ErrorCode code);
+// The code a folder given as a file to read gets ("Is a directory"), and
+// that of a name with nothing behind it.
+extern const ErrorCode kIsADirectory;
+extern const ErrorCode kNoSuchFile;
+
 // The separator put between a folder and a name.
 extern const char kPathSeparator;
 // Whether file names differ only in case for the system (Windows).
@@ -59,7 +76,8 @@ bool list_directory(const std::string& directory, std::vector<std::string>& name
 
 // Opens `path` for binary reading when it names a regular file; nullptr for
 // anything else (missing, a directory, a pipe, a device), which is never
-// opened, so nothing waits on it and no writer of a pipe is woken.
+// opened, so nothing waits on it and no writer of a pipe is woken. A folder
+// fails with kIsADirectory, a pipe or a device with no reason (0).
 std::FILE* open_input(const char* path);
 // The same, setting `size` to the file's size as it was when opened.
 std::FILE* open_input(const char* path, std::uint64_t& size);
@@ -75,7 +93,7 @@ std::optional<bool> is_same_file(std::FILE* input, const char* path);
 std::string folder_identity(const std::string& folder);
 
 // Reads `file` from where it stands to its end, handing `take` one block at a
-// time. False when reading failed or `take` did.
+// time. False when reading failed (its reason noted) or `take` did.
 bool read_blocks(std::FILE* file, const std::function<bool(std::string_view)>& take);
 
 // A file's bytes, read whole into one block of memory.
@@ -89,14 +107,9 @@ class WholeFile {
   std::size_t size_ = 0;
 };
 
-// A text that every name of one folder gives and no other folder does (its
-// device and number, through links); for a name that cannot be looked at, the
-// name itself, marked so that it equals no folder's identity.
-std::string folder_identity(const std::string& folder);
-
 // Reads `file` from where it stands to its end into `whole`, in one block
 // sized for the `size` bytes expected, grown only for a file that has grown
-// meanwhile. False when reading failed.
+// meanwhile. False when reading failed, its reason noted.
 bool read_whole(std::FILE* file, std::uint64_t size, WholeFile& whole);
 
 // `text` with the platform's line ends: LF on POSIX, CR LF on Windows, where
@@ -105,5 +118,9 @@ std::string native_line_ends(std::string_view text);
 
 // Makes `stream` pass bytes as they are (no CR added on Windows).
 void set_binary(std::FILE* stream);
+
+// The reason a standard stream's last read or write failed, as the C library
+// left it (on Windows the system's code under it, where it kept one).
+ErrorCode stream_error();
 
 }  // namespace sys

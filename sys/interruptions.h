@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "sys/replace_steps.h"
+
 namespace sys {
 
 // At most two names are tracked; an interruption removes every tracked name
@@ -26,8 +28,9 @@ class Interruptions {
   void hold();
   void release();
 
-  // Tracks `name` in `slot` (0 or 1), or stops tracking it (nullptr).
-  void track(int slot, const std::string* name);
+  // Tracks `name` in the target's folder in `slot` (0 or 1), or stops
+  // tracking it (nullptr).
+  void track(int slot, const Target& target, const std::string* name);
 
   // Removes every tracked name now, for a run that must end at once.
   static void remove_tracked();

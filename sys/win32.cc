@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/messages.h"
+#include "common/sizes.h"
 #include "sys/console.h"
 #include "sys/files.h"
 #include "sys/interruptions.h"
@@ -21,6 +22,36 @@
 int _dowildcard = 0;
 
 namespace sys {
+
+// Why calls fail.
+
+const ErrorCode kIsADirectory = ERROR_DIRECTORY_NOT_SUPPORTED;
+const ErrorCode kNoSuchFile = ERROR_FILE_NOT_FOUND;
+
+std::string error_text(ErrorCode code) {
+  char* text = nullptr;
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+ErrorCode stream_error() { return static_cast<ErrorCode>(_doserrno); }
+
+namespace {
+
+// Notes GetLastError() as the reason of a failed call; false, for `return failed();`.
+bool failed() {
+  note_error(GetLastError());
+  return false;
+}
+
+}  // namespace
 
 // Files and paths.
 
@@ -75,12 +106,12 @@ PathKind path_kind(const std::string& path) {
 bool list_directory(const std::string& directory, std::vector<std::string>& names) {
   WIN32_FIND_DATAA found;
   HANDLE listing = FindFirstFileA((directory + "*").c_str(), &found);
-  if (listing == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (listing == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || failed();
   do {
     std::string name = found.cFileName;
     if (name != "." && name != "..") names.push_back(name);
   } while (FindNextFileA(listing, &found));
-  bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  bool complete = GetLastError() == ERROR_NO_MORE_FILES || failed();
   FindClose(listing);
   return complete;
 }
@@ -109,11 +140,21 @@ HANDLE open_existing(const char* path, DWORD access) {
 std::FILE* open_input(const char* path, std::uint64_t& size) {
   // A directory cannot be opened this way; a device or pipe is not a disk file.
   HANDLE handle = open_existing(path, GENERIC_READ);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A folder cannot be opened without FILE_FLAG_BACKUP_SEMANTICS: Windows
+    // says access is denied, where the folder is what counts.
+    if (path_kind(path) == PathKind::kDirectory) {
+      note_error(kIsADirectory);
+    } else {
+      failed();
+    }
+    return nullptr;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
                  GetFileInformationByHandle(handle, &info) &&
                  !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (!regular) note_error(0);
   int fd =
       regular ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY) : -1;
   if (fd < 0) {
@@ -134,7 +175,10 @@ std::FILE* open_input(const char* path) {
 std::optional<bool> is_same_file(std::FILE* input, const char* path) {
   HANDLE opened = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input)));
   BY_HANDLE_FILE_INFORMATION a, b;
-  if (!GetFileInformationByHandle(opened, &a)) return std::nullopt;
+  if (!GetFileInformationByHandle(opened, &a)) {
+    failed();
+    return std::nullopt;
+  }
   HANDLE named = open_existing(path, 0);
   if (named == INVALID_HANDLE_VALUE) return false;
   bool same = GetFileInformationByHandle(named, &b) &&
@@ -169,7 +213,9 @@ constexpr UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 constexpr DWORD kHandlerPatienceMs = 10000;
 
 std::atomic<bool> interrupted{false};
-std::atomic<const char*> tracked[2];
+// The tracked names, whole, copied when tracked: a handler builds nothing.
+char tracked_paths[2][2 * MAX_PATH];
+std::atomic<bool> tracked[2];
 // Test-only: VELKIN_TEST_NOTED_CTRL_C names a file that the handler creates
 // once it has noted Ctrl-C, so that a test can hold a slowed step until then
 // rather than guess how long the console takes. Read once at start.
@@ -193,53 +239,151 @@ BOOL WINAPI note_interruption(DWORD) {
 
 }  // namespace
 
-bool inspect(const std::string& path, Target& target) {
+Target::~Target() {
+  if (earlier != -1) CloseHandle(as_handle(earlier));
+}
+
+namespace {
+
+std::string in_folder(const Target& target, const std::string& name) {
+  return target.directory + name;
+}
+
+}  // namespace
+
+LookUp look_up(const std::string& path, Target& target) {
   target.path = path;
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD error = GetLastError();
-    // A missing directory shows when the new file cannot be created there.
-    target.exists = false;
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  target.directory = directory_or_drive_part(path);
+  target.name = path.substr(target.directory.size());
+  switch (path_kind(path)) {
+    case PathKind::kMissing:
+      // No folder is made for the file.
+      if (path_kind(folder_or_drive_of(path)) == PathKind::kDirectory) return LookUp::kFound;
+      note_error(ERROR_PATH_NOT_FOUND);
+      return LookUp::kNoFolder;
+    case PathKind::kUnknown:
+      return failed(), LookUp::kFailed;
+    case PathKind::kDirectory:
+    case PathKind::kOther:
+      target.kind = Target::Kind::kOther;
+      return LookUp::kFound;
+    case PathKind::kFile:
+      break;
   }
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+  HANDLE file = open_existing(path.c_str(), GENERIC_READ);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (file == INVALID_HANDLE_VALUE) return failed(), LookUp::kFailed;
+  if (!GetFileInformationByHandle(file, &info)) {
+    failed();
+    CloseHandle(file);
+    return LookUp::kFailed;
+  }
+  target.kind = Target::Kind::kFile;
+  target.earlier = reinterpret_cast<std::intptr_t>(file);
+  target.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  return LookUp::kFound;
+}
+
+bool read_earlier(const Target& target, WholeFile& whole) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), as_handle(target.earlier), GetCurrentProcess(), &copy,
+                       0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return failed();
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_RDONLY | _O_BINARY);
+  std::FILE* file = fd >= 0 ? _fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    failed();
+    if (fd >= 0) {
+      _close(fd);
+    } else {
+      CloseHandle(copy);
+    }
+    return false;
+  }
+  bool read = read_whole(file, target.size, whole);
+  std::fclose(file);
+  return read;
+}
+
+bool may_replace(Target& target) {
+  if (target.kind == Target::Kind::kMissing) return true;
+  if (target.kind == Target::Kind::kOther) {
+    note_error(path_kind(target.path) == PathKind::kDirectory ? kIsADirectory : 0);
+    return false;
+  }
+  DWORD attributes = GetFileAttributesA(target.path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return failed();
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    note_error(ERROR_ACCESS_DENIED);
+    return false;
+  }
   // Windows' own verdict on writing it (its access rules, another program
   // holding it without sharing); nothing is truncated.
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
+  HANDLE file = CreateFileA(target.path.c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return failed();
   CloseHandle(file);
-  target.exists = true;
   return true;
 }
 
-bool may_create_in(const std::string& folder) {
+bool may_create_in(const Target& target) {
   // A folder's read-only attribute does not stop files being made in it, and
   // an access check against its security descriptor is what creating a file
   // does anyway: a folder that exists is taken to accept one.
-  DWORD attributes = GetFileAttributesA(folder.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  DWORD attributes = GetFileAttributesA(folder_or_drive_of(target.path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return failed();
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+  note_error(ERROR_DIRECTORY);
+  return false;
 }
 
-bool create(const std::string& name, NewFile& file, bool& taken) {
-  HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+bool name_fits(const Target&, const std::string& name) {
+  // NTFS, exFAT and FAT's long names alike, counted in UTF-16 units.
+  constexpr int kLongestName = 255;
+  int units =
+      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  if (units > 0 && units <= kLongestName) return true;
+  note_error(ERROR_FILENAME_EXCED_RANGE);
+  return false;
+}
+
+bool create(const Target& target, const std::string& name, NewFile& file, bool& taken) {
+  HANDLE handle = CreateFileA(in_folder(target, name).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD error = GetLastError();
   taken = handle == INVALID_HANDLE_VALUE &&
           (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
   file.handle = reinterpret_cast<std::intptr_t>(handle);
-  return handle != INVALID_HANDLE_VALUE;
+  return handle != INVALID_HANDLE_VALUE || failed();
 }
 
 // A new file takes its access rules from its folder, as Windows' own copies do.
 bool copy_permissions(const NewFile&, const Target&) { return true; }
 
+bool copy_earlier(const Target& target, const NewFile& file) {
+  std::string block(kReadBlockBytes, '\0');
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(as_handle(target.earlier), start, nullptr, FILE_BEGIN)) return failed();
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(as_handle(target.earlier), block.data(), static_cast<DWORD>(block.size()), &got,
+                  nullptr)) {
+      return failed();
+    }
+    if (got == 0) return true;
+    if (!write_all(file, std::string_view(block.data(), got))) return false;
+  }
+}
+
 bool write_all(const NewFile& file, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
     DWORD want = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
-    if (!WriteFile(as_handle(file.handle), bytes.data(), want, &written, nullptr) || written == 0) {
+    if (!WriteFile(as_handle(file.handle), bytes.data(), want, &written, nullptr)) return failed();
+    if (written == 0) {
+      note_error(ERROR_DISK_FULL);
       return false;
     }
     bytes.remove_prefix(written);
@@ -250,17 +394,21 @@ bool write_all(const NewFile& file, std::string_view bytes) {
 bool flush_and_close(NewFile& file) {
   HANDLE handle = as_handle(file.handle);
   file.handle = -1;
-  bool flushed = FlushFileBuffers(handle);
-  return CloseHandle(handle) && flushed;
+  bool flushed = FlushFileBuffers(handle) || failed();
+  return (CloseHandle(handle) || failed()) && flushed;
 }
 
-LinkResult link(const std::string& path, const std::string& name) {
-  if (CreateHardLinkA(name.c_str(), path.c_str(), nullptr)) return LinkResult::kLinked;
+LinkResult link(const Target& target, const std::string& name) {
+  if (CreateHardLinkA(in_folder(target, name).c_str(), target.path.c_str(), nullptr)) {
+    return LinkResult::kLinked;
+  }
+  failed();
   switch (GetLastError()) {
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
-    case ERROR_FILE_NOT_FOUND:  // replaced by another run meanwhile: try again
       return LinkResult::kTaken;
+    case ERROR_FILE_NOT_FOUND:  // replaced by another run meanwhile: try again
+      return path_kind(target.path) == PathKind::kFile ? LinkResult::kTaken : LinkResult::kFailed;
     case ERROR_INVALID_FUNCTION:  // FAT and exFAT
     case ERROR_NOT_SUPPORTED:
     case ERROR_CALL_NOT_IMPLEMENTED:
@@ -273,20 +421,31 @@ LinkResult link(const std::string& path, const std::string& name) {
   }
 }
 
-bool rename_over(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+bool rename_over(const Target& target, const std::string& from, const std::string& to) {
+  return MoveFileExA(in_folder(target, from).c_str(), in_folder(target, to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+         failed();
 }
 
-bool remove(const std::string& path) {
-  return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+bool remove(const Target& target, const std::string& name) {
+  return DeleteFileA(in_folder(target, name).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+         failed();
 }
 
-bool exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+std::optional<bool> exists(const Target& target, const std::string& name) {
+  if (GetFileAttributesA(in_folder(target, name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+  failed();
+  return std::nullopt;
+}
+
+bool list_folder(const Target& target, std::vector<std::string>& names) {
+  return list_directory(target.directory, names);
 }
 
 // MOVEFILE_WRITE_THROUGH has flushed the rename already.
-void flush_directory(const std::string&) {}
+void flush_directory(const Target&) {}
 
 std::uint64_t entropy() {
   static std::uint64_t calls = 0;
@@ -309,14 +468,19 @@ void Interruptions::hold() {}
 void Interruptions::release() {}
 
 void Interruptions::remove_tracked() {
-  for (auto& name : tracked) {
-    const char* path = name.exchange(nullptr);
-    if (path) DeleteFileA(path);
+  for (int slot = 0; slot < 2; ++slot) {
+    if (tracked[slot].exchange(false)) DeleteFileA(tracked_paths[slot]);
   }
 }
 
-void Interruptions::track(int slot, const std::string* name) {
-  tracked[slot] = name ? name->c_str() : nullptr;
+void Interruptions::track(int slot, const Target& target, const std::string* name) {
+  tracked[slot] = false;
+  if (!name) return;
+  const std::string path = target.directory + *name;
+  if (path.size() >= sizeof tracked_paths[slot]) return;
+  path.copy(tracked_paths[slot], path.size());
+  tracked_paths[slot][path.size()] = '\0';
+  tracked[slot] = true;
 }
 
 void Interruptions::act_on_pending() {

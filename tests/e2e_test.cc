@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,20 @@ std::string platform_lines(const std::string& text) {
   return text;
 #endif
 }
+
+#ifndef _WIN32
+// Windows' own codes, for the rows both platforms share.
+enum : unsigned long {
+  ERROR_FILE_NOT_FOUND = 2,
+  ERROR_PATH_NOT_FOUND = 3,
+  ERROR_ACCESS_DENIED = 5,
+  ERROR_INVALID_NAME = 123,
+  ERROR_DIRECTORY_NOT_SUPPORTED = 336,
+};
+#endif
+
+// What a run adds on standard error when missing.cfg is not there.
+std::string missing_reason() { return reason_line("missing.cfg", ENOENT, ERROR_FILE_NOT_FOUND); }
 
 std::string fold_crlf(const std::string& text) {
   std::string folded;
@@ -86,10 +101,12 @@ class EndToEnd : public testing::Test {
     EXPECT_EQ(run.arena_conf, platform_lines(expected));
     expect_quiet(run, warnings);
   }
-  void expect_failed(const Outcome& run, const std::string& messages) {
+  // `reason`: the system's reason that follows on standard error, if any.
+  void expect_failed(const Outcome& run, const std::string& messages,
+                     const std::string& reason = "") {
     EXPECT_EQ(run.out, kBanner + messages);
     EXPECT_EQ(run.status, 1);
-    expect_quiet(run);
+    expect_quiet(run, reason);
   }
   // Forgets the arena.conf of an earlier run in the same directory.
   void forget_arena_conf() {
@@ -97,11 +114,11 @@ class EndToEnd : public testing::Test {
     std::filesystem::remove(dir_.path() / "arena.conf.bak");
   }
   void expect_quiet(const Outcome& run, const std::string& warnings = "") {
-#ifndef _WIN32  // Wine writes notes of its own on stderr
+#ifdef _WIN32  // Wine writes notes of its own on stderr, around velkin's
+    EXPECT_NE(fold_crlf(run.err).find(warnings), std::string::npos) << run.err;
+#else
     EXPECT_EQ(run.err, warnings);
 #endif
-    (void)run;
-    (void)warnings;
   }
 
   TempDir dir_;
@@ -252,10 +269,20 @@ TEST_F(EndToEnd, InputThatCannotBeOpened) {
 #else
   const char* device = "/dev/null";
 #endif
-  for (std::string path : {"missing.cfg", "folder.cfg", "", device}) {
-    SCOPED_TRACE(path);
-    Outcome run = velkin({path});
-    expect_failed(run, "cannot open " + path + ".\n");
+  struct Row {
+    std::string path;
+    std::string reason;  // on standard error; none where velkin itself refuses
+  };
+  const Row rows[] = {
+      {"missing.cfg", reason_line("missing.cfg", ENOENT, ERROR_FILE_NOT_FOUND)},
+      {"folder.cfg", reason_line("folder.cfg", EISDIR, ERROR_DIRECTORY_NOT_SUPPORTED)},
+      {"", reason_line("", ENOENT, ERROR_PATH_NOT_FOUND)},
+      {device, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    Outcome run = velkin({row.path});
+    expect_failed(run, "cannot open " + row.path + ".\n", row.reason);
     EXPECT_EQ(run.arena_conf, kMissing);
   }
 }
@@ -277,7 +304,8 @@ TEST_F(EndToEnd, WildcardArguments) {
   expect_converted(velkin({"*.cfg"}), "using 'two.cfg' as map name.\n",
                    expected_conf("one.cfg", "one.cfg", "two.cfg", "", {"points_kill"}, ""),
                    second_config_warning("two.cfg"));
-  expect_failed(velkin({"none*.ini"}), "cannot open none*.ini.\n");
+  expect_failed(velkin({"none*.ini"}), "cannot open none*.ini.\n",
+                reason_line("none*.ini", ENOENT, ERROR_INVALID_NAME));
 }
 
 // Only * and ? are wildcards; brackets (and on POSIX a backslash) match themselves.
@@ -304,7 +332,8 @@ TEST_F(EndToEnd, ReadOnlyArenaConfIsRefused) {
                                                                std::filesystem::perms::group_read |
                                                                std::filesystem::perms::others_read);
   Outcome run = velkin({"svs.cfg"});
-  expect_failed(run, "generating map name from .cfg name.\ncannot write arena.conf.\n");
+  expect_failed(run, "generating map name from .cfg name.\ncannot write arena.conf.\n",
+                reason_line("arena.conf", EACCES, ERROR_ACCESS_DENIED));
   EXPECT_EQ(run.arena_conf, "; read-only\r\n");
   std::filesystem::permissions(dir_.path() / "arena.conf", std::filesystem::perms::owner_all);
 }
@@ -511,7 +540,7 @@ TEST_F(EndToEnd, OutputToStandardOutput) {
   EXPECT_EQ(run.arena_conf, "; changed settings:\nA = 1\n");
   run = velkin({"-qo-", "missing.cfg"});
   EXPECT_EQ(run.raw_out, "");
-  EXPECT_EQ(fold_crlf(run.err), "cannot open missing.cfg.\n");
+  EXPECT_EQ(fold_crlf(run.err), "cannot open missing.cfg.\n" + missing_reason());
   EXPECT_EQ(run.status, 1);
   for (const char* option : {"--check", "--diff"}) {
     run = velkin({"svs.cfg", option, "-o-"});
@@ -528,6 +557,7 @@ TEST_F(EndToEnd, Check) {
     std::string earlier;  // "" for none
     std::string out;
     int status;
+    std::string err = "";  // the failure's reason
   };
   const std::string earlier_kept = platform_lines(kConvertedHead) + "A = 1\n";
   const CheckCase cases[] = {
@@ -553,7 +583,12 @@ TEST_F(EndToEnd, Check) {
        1},
       {"quiet", {"-q", "--check", "svs.cfg"}, "; old\n", "", 1},
       {"quiet, up to date", {"--check", "svs.cfg", "--quiet"}, platform_lines(kConverted), "", 0},
-      {"cannot open", {"--check", "-q", "missing.cfg"}, "", "cannot open missing.cfg.\n", 2},
+      {"cannot open",
+       {"--check", "-q", "missing.cfg"},
+       "",
+       "cannot open missing.cfg.\n",
+       2,
+       missing_reason()},
       {"map name refused",
        {"--check", "svs.cfg", "a\nb"},
        "",
@@ -578,7 +613,8 @@ TEST_F(EndToEnd, Check) {
        {"--check", "-o", "missing/out.conf", "svs.cfg"},
        "",
        kBanner + kGenerated + "cannot create missing/out.conf.\n",
-       2},
+       2,
+       reason_line("missing/out.conf", ENOENT, ERROR_PATH_NOT_FOUND)},
   };
   dir_.write("svs.cfg", kPlainConfig);
   for (const CheckCase& c : cases) {
@@ -591,7 +627,7 @@ TEST_F(EndToEnd, Check) {
     EXPECT_EQ(run.arena_conf, c.earlier.empty() ? kMissing : c.earlier);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "arena.conf.bak"));
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out.conf"));
-    expect_quiet(run);
+    expect_quiet(run, c.err);
   }
 }
 
@@ -736,7 +772,7 @@ TEST_F(EndToEnd, Diff) {
   // A failure: its message on stderr, status 2.
   run = velkin({"--diff", "missing.cfg"});
   EXPECT_EQ(run.raw_out, "");
-  EXPECT_EQ(fold_crlf(run.err), kBanner + "cannot open missing.cfg.\n");
+  EXPECT_EQ(fold_crlf(run.err), kBanner + "cannot open missing.cfg.\n" + missing_reason());
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(dir_.read("arena.conf"), alpha);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "arena.conf.bak"));
@@ -748,13 +784,16 @@ TEST_F(EndToEnd, OutputThatIsAFolder) {
   const std::string name = "arenas" + kSeparator + "arena.conf";
   dir_.write("svs.cfg", kPlainConfig);
   dir_.write("arenas/arena.conf/inside", "");
-  expect_failed(velkin({"svs.cfg", "-o", "arenas"}), kGenerated + "cannot write " + name + ".\n");
+  const std::string reason = reason_line(name, EISDIR, ERROR_DIRECTORY_NOT_SUPPORTED);
+  expect_failed(velkin({"svs.cfg", "-o", "arenas"}), kGenerated + "cannot write " + name + ".\n",
+                reason);
   Outcome run = velkin({"svs.cfg", "--check", "-o", "arenas"});
   EXPECT_EQ(run.out, kBanner + kGenerated + "cannot read " + name + ".\n");
+  expect_quiet(run, reason);
   EXPECT_EQ(run.status, 2);
   run = velkin({"svs.cfg", "--diff", "-o", "arenas"});
   EXPECT_EQ(run.raw_out, "");
-  EXPECT_EQ(fold_crlf(run.err), kBanner + kGenerated + "cannot read " + name + ".\n");
+  EXPECT_EQ(fold_crlf(run.err), kBanner + kGenerated + "cannot read " + name + ".\n" + reason);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(dir_.read("arenas/arena.conf/inside"), "");
 }
@@ -792,6 +831,7 @@ TEST_F(EndToEnd, OptionsAnywhere) {
   EXPECT_EQ(dir_.read("arena.conf.bak"), "; changed settings:\nA = 1\n");
   run = velkin({"--quiet", "missing.cfg"});
   EXPECT_EQ(run.out, "cannot open missing.cfg.\n");
+  expect_quiet(run, missing_reason());
   EXPECT_EQ(run.status, 1);
 }
 
@@ -831,7 +871,8 @@ TEST_F(EndToEnd, WildcardsAfterTheOptions) {
                    second_config_warning("B.cfg"));
   // After "--" a pattern is still expanded, and an option is a file.
   forget_arena_conf();
-  expect_failed(velkin({"--", "-q", "*.cfg"}), "cannot open -q.\n");
+  expect_failed(velkin({"--", "-q", "*.cfg"}), "cannot open -q.\n",
+                reason_line("-q", ENOENT, ERROR_FILE_NOT_FOUND));
 }
 
 // `utf8` as this platform's programs spell it: on Windows in the ANSI code
@@ -954,7 +995,8 @@ TEST_F(EndToEnd, WildcardsMatchTheSameNamesEverywhere) {
     const std::string pattern = native(c.pattern), first = native(c.first);
     Outcome run = velkin({pattern});
     if (c.first.empty()) {
-      expect_failed(run, "cannot open " + pattern + ".\n");
+      expect_failed(run, "cannot open " + pattern + ".\n",
+                    reason_line(pattern, ENOENT, ERROR_INVALID_NAME));
       EXPECT_EQ(run.arena_conf, kMissing);
       return;
     }

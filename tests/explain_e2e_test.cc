@@ -589,12 +589,16 @@ TEST_F(ExplainEndToEnd, WritesNothingAndFailsAsUsual) {
   EXPECT_EQ(dir_.read("arena.conf"), "[Flag]\nMaxFlags=2\n");
   std::filesystem::remove(dir_.path() / "arena.conf");
 
-  ProgramResult missing = velkin({"--explain", "missing.cfg"});
+  ProgramResult missing = run_velkin({"--explain", "missing.cfg"});
   EXPECT_EQ(missing.out, kBanner + "cannot open missing.cfg.\n");
   EXPECT_EQ(missing.status, 1);
-  ProgramResult quiet = velkin({"-q", "--explain", "--", "missing.cfg"});
+  ProgramResult quiet = run_velkin({"-q", "--explain", "--", "missing.cfg"});
   EXPECT_EQ(quiet.out, "cannot open missing.cfg.\n");
   EXPECT_EQ(quiet.status, 1);
+#ifndef _WIN32  // Wine writes notes of its own on stderr
+  EXPECT_EQ(missing.err, "velkin: missing.cfg: No such file or directory\n");
+  EXPECT_EQ(quiet.err, missing.err);
+#endif
   dir_.write("svs.cfg", "");
   ProgramResult refused = velkin({"--explain", "svs.cfg", "a\nb"});
   EXPECT_EQ(refused.out, kBanner + "cannot use a\nb as map name.\n");

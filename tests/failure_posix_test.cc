@@ -96,7 +96,7 @@ TEST(Failures, WriteRefusedByFileSizeLimit) {
       "/bin/sh", {"-c", "ulimit -f 1 && exec \"$0\" svs.cfg", VELKIN_PROGRAM}, dir.path());
   EXPECT_EQ(last_line(result.out), "cannot write arena.conf.\n");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "velkin: arena.conf: File too large\n");
   EXPECT_EQ(dir.read("arena.conf"), kEarlier);
   EXPECT_EQ(entries(dir.path()), 2u);
 }
@@ -114,10 +114,11 @@ TEST(Failures, ReadErrorsAreSaid) {
     const char* call;
     const char* fragment;
     const char* message;
+    std::string name;
   };
-  for (const Row& row : {Row{"read", "svs.cfg>", "cannot read svs.cfg.\n"},
-                         Row{"lseek", "svs.cfg>", "cannot read svs.cfg.\n"},
-                         Row{"read", "arena.conf>", "cannot read arena.conf.\n"}}) {
+  for (const Row& row : {Row{"read", "svs.cfg>", "cannot read svs.cfg.\n", "svs.cfg"},
+                         Row{"lseek", "svs.cfg>", "cannot read svs.cfg.\n", "svs.cfg"},
+                         Row{"read", "arena.conf>", "cannot read arena.conf.\n", "arena.conf"}}) {
     std::string injection = "inject=" + std::string(row.call) +
                             ":error=EIO:when=" + when_of(lay_out, {}, row.call, row.fragment);
     SCOPED_TRACE(injection);
@@ -127,6 +128,7 @@ TEST(Failures, ReadErrorsAreSaid) {
         "/usr/bin/strace",
         {"-f", "-qq", "-o", "/dev/null", "-e", injection, VELKIN_PROGRAM, "svs.cfg"}, dir.path());
     EXPECT_EQ(last_line(result.out), row.message);
+    EXPECT_EQ(last_line(result.err), "velkin: " + row.name + ": Input/output error\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(dir.read("arena.conf"), kEarlier);
     EXPECT_EQ(entries(dir.path()), 2u);
@@ -143,7 +145,7 @@ TEST(Failures, NothingCanBeCreated) {
                   dir.path());
   EXPECT_EQ(last_line(result.out), "cannot create arena.conf.\n");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "velkin: arena.conf: No such file or directory\n");
 }
 
 TEST(Failures, InputLinkedAsArenaConf) {
@@ -379,26 +381,31 @@ TEST(ArenaConfFile, FileSystemsWithoutLinksOrModes) {
     Failed failed;
     int status;
     bool mode_kept;
+    const char* reason = "";  // the failure's reason on standard error
   };
   const Row rows[] = {
-      {{"inject=link:error=EPERM"}, {}, 0, true},
-      {{"inject=link:error=EXDEV"}, {}, 0, true},
-      {{"inject=link:error=EMLINK"}, {}, 0, true},
-      {{"inject=link:error=EOPNOTSUPP"}, {}, 0, true},
-      {{"inject=link:error=ENOSYS"}, {}, 0, true},
+      {{"inject=linkat:error=EPERM"}, {}, 0, true},
+      {{"inject=linkat:error=EXDEV"}, {}, 0, true},
+      {{"inject=linkat:error=EMLINK"}, {}, 0, true},
+      {{"inject=linkat:error=EOPNOTSUPP"}, {}, 0, true},
+      {{"inject=linkat:error=ENOSYS"}, {}, 0, true},
       {{"inject=fchmod:error=ENOSYS"}, {}, 0, false},
-      {{"inject=fchmod:error=EPERM"}, {}, 0, false},
-      {{"inject=link:error=EPERM", "inject=fchmod:error=ENOSYS"}, {}, 0, false},
-      {{"inject=link:error=EIO"}, {}, 1, true},
-      {{"inject=link:error=EACCES"}, {}, 1, true},
-      {{"inject=fchmod:error=EIO"}, {}, 1, true},
+      {{"inject=linkat:error=EPERM", "inject=fchmod:error=ENOSYS"}, {}, 0, false},
+      {{"inject=linkat:error=EIO"}, {}, 1, true, "Input/output error"},
+      {{"inject=linkat:error=EACCES"}, {}, 1, true, "Permission denied"},
+      {{"inject=fchmod:error=EIO"}, {}, 1, true, "Input/output error"},
+      // a file system that keeps modes refusing one: the mode would be lost
+      {{"inject=fchmod:error=EPERM"}, {}, 1, true, "Operation not permitted"},
       // the copy itself fails: it cannot be created, the earlier file cannot
-      // be opened or read, the copy cannot be written or flushed
-      {{"inject=link:error=EPERM"}, {"openat", "O_CREAT|O_EXCL", 2}, 1, true},
-      {{"inject=link:error=EPERM"}, {"openat", "\"arena.conf\", O_RDONLY", 2}, 1, true},
-      {{"inject=link:error=EPERM"}, {"read", "arena.conf>", 3}, 1, true},
-      {{"inject=link:error=EPERM"}, {"write", ".velkin-", 2}, 1, true},
-      {{"inject=link:error=EPERM"}, {"fsync", ".velkin-", 2}, 1, true},
+      // be read, the copy cannot be written or flushed
+      {{"inject=linkat:error=EPERM"},
+       {"openat", "O_CREAT|O_EXCL", 2},
+       1,
+       true,
+       "Input/output error"},
+      {{"inject=linkat:error=EPERM"}, {"pread64", "arena.conf>", 1}, 1, true, "Input/output error"},
+      {{"inject=linkat:error=EPERM"}, {"write", ".velkin-", 2}, 1, true, "Input/output error"},
+      {{"inject=linkat:error=EPERM"}, {"fsync", ".velkin-", 2}, 1, true, "Input/output error"},
   };
   for (const Row& row : rows) {
     std::vector<std::string> injections = row.injections;
@@ -428,6 +435,7 @@ TEST(ArenaConfFile, FileSystemsWithoutLinksOrModes) {
       }
     } else {
       EXPECT_EQ(last_line(result.out), "cannot write arena.conf.\n");
+      EXPECT_EQ(last_line(result.err), "velkin: arena.conf: " + std::string(row.reason) + "\n");
       EXPECT_EQ(dir.read("arena.conf"), kEarlier);
       EXPECT_EQ(dir.read("arena.conf.bak"), earlier_backup);
       EXPECT_EQ(mode_of(conf), 0640u);
@@ -528,17 +536,17 @@ TEST(ArenaConfFile, ComparingIsRefusedWhereTheRunWouldBe) {
          std::filesystem::permissions(dir.write("arena.conf", kEarlier),
                                       std::filesystem::perms(0444));
        },
-       true, "cannot write arena.conf.\n"},
+       true, "cannot write arena.conf.\nvelkin: arena.conf: Permission denied\n"},
       {"a folder nobody may write",
        [](const TempDir& dir) {
          std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
        },
-       true, "cannot create arena.conf.\n"},
+       true, "cannot create arena.conf.\nvelkin: arena.conf: Permission denied\n"},
       {"a link to a folder that is not there",
        [](const TempDir& dir) {
          std::filesystem::create_symlink("nowhere/arena.conf", dir.path() / "arena.conf");
        },
-       false, "cannot create arena.conf.\n"},
+       false, "cannot create arena.conf.\nvelkin: arena.conf: No such file or directory\n"},
       {"a link planted in a sticky folder",
        [](const TempDir& dir) {
          std::filesystem::permissions(dir.path(), std::filesystem::perms(01777));
@@ -546,7 +554,7 @@ TEST(ArenaConfFile, ComparingIsRefusedWhereTheRunWouldBe) {
          std::filesystem::create_symlink("victim", dir.path() / "arena.conf");
          ASSERT_EQ(lchown((dir.path() / "arena.conf").c_str(), 65534, 65534), 0);
        },
-       false, "cannot write arena.conf.\n"},
+       false, "cannot write arena.conf.\nvelkin: arena.conf: Permission denied\n"},
   };
   for (const Refusal& refusal : refusals) {
     for (const char* mode : {"--check", "--diff"}) {
@@ -571,7 +579,10 @@ TEST(ArenaConfFile, ComparingIsRefusedWhereTheRunWouldBe) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, refusal.message);
       } else {
-        EXPECT_EQ(result.out, refusal.message);
+        // The message where messages go, its reason on standard error.
+        std::size_t reason = refusal.message.find('\n') + 1;
+        EXPECT_EQ(result.out, refusal.message.substr(0, reason));
+        EXPECT_EQ(result.err, refusal.message.substr(reason));
       }
       EXPECT_EQ(entries(dir.path()), before);
     }
@@ -676,7 +687,7 @@ TEST(Signals, EachEndingSignalRemovesWhatTheRunMade) {
     signals.emplace_back(std::to_string(number), number);
   }
   for (const auto& [name, number] : signals) {
-    for (const char* call : {"fsync:when=1:", "link:"}) {
+    for (const char* call : {"fsync:when=1:", "linkat:"}) {
       std::string injection = std::string("inject=") + call + "signal=" + name;
       SCOPED_TRACE(injection);
       TempDir dir;
@@ -715,9 +726,9 @@ TEST(Signals, AtEachStep) {
   const Row rows[] = {
       {"openat:signal=SIGTERM:when=" + when_of(lay_out, {}, "openat", "O_CREAT|O_EXCL"), false},
       {"write:signal=SIGTERM:when=" + when_of(lay_out, {}, "write", ".velkin-"), false},
-      {"link:signal=SIGTERM", false},
-      {"rename:signal=SIGTERM:when=1", true},
-      {"rename:signal=SIGTERM:when=2", true}};
+      {"linkat:signal=SIGTERM", false},
+      {"renameat:signal=SIGTERM:when=1", true},
+      {"renameat:signal=SIGTERM:when=2", true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.injection);
     TempDir dir;
@@ -765,7 +776,7 @@ TEST(Signals, IgnoredFromTheStartStayIgnored) {
 TEST(Signals, OnesIgnoredByDefaultLeaveTheRunGoing) {
   if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
   for (const char* name : {"SIGCHLD", "SIGURG", "SIGWINCH", "SIGCONT"}) {
-    for (const char* call : {"fsync:when=1:", "link:"}) {
+    for (const char* call : {"fsync:when=1:", "linkat:"}) {
       std::string injection = std::string("inject=") + call + "signal=" + name;
       SCOPED_TRACE(injection);
       TempDir dir;

@@ -84,14 +84,25 @@ bool failure_is_harmless(const std::vector<Call>& traced, std::size_t i) {
     const std::string& line = traced[j].line;
     if (starts(line, "openat(AT_FDCWD, \"svs.cfg\"")) opened[returned_fd(line)] = "input";
     if (line.find("O_WRONLY|O_NOCTTY") != std::string::npos) opened[returned_fd(line)] = "check";
-    if (starts(line, "openat(AT_FDCWD, \"arena.conf\", O_RDONLY")) {
+    if (line.find(", \"arena.conf\", O_RDONLY") != std::string::npos) {
+      opened[returned_fd(line)] = "earlier";
+    }
+    // the folder, held while it is looked up and replaced in, or opened to
+    // be flushed
+    if (line.find("O_PATH") != std::string::npos || line.find("O_DIRECTORY") != std::string::npos) {
+      opened[returned_fd(line)] = "folder";
+    }
+    // the earlier file's descriptor, copied for reading it whole
+    if (starts(line, "dup(") && opened[line.substr(4, line.find(')') - 4)] == "earlier") {
       opened[returned_fd(line)] = "earlier";
     }
     if (line.find("O_CREAT|O_EXCL") != std::string::npos) opened[returned_fd(line)] = "new";
     if (starts(line, "read(") && opened[line.substr(5, line.find(',') - 5)] == "input") {
       settings_read = true;
     }
-    if (starts(line, "rename(\".velkin-")) in_place = true;
+    if (starts(line, "renameat(") && line.find(", \"arena.conf\")") != std::string::npos) {
+      in_place = true;
+    }
   }
   const std::string& line = traced[i].line;
   std::string fd = line.substr(line.find('(') + 1, line.find_first_of(",)") - line.find('(') - 1);
@@ -112,7 +123,9 @@ bool failure_is_harmless(const std::vector<Call>& traced, std::size_t i) {
          (starts(line, "close(") && opened[fd] != "" && opened[fd] != "new") ||
          // once the new file is in place: the check that the second name went,
          // the directory's flush
-         (in_place && !starts(line, "rename("));
+         (in_place && !starts(line, "renameat(")) ||
+         // the file system's limit on a name's length, where the usual one is taken
+         starts(line, "fstatfs(");
 }
 
 class FaultInjection : public testing::Test {
@@ -394,15 +407,15 @@ TEST_F(FaultInjection, FlushedBeforeTheRename) {
     if (line.find("\", O_WRONLY|O_CREAT|O_EXCL") != std::string::npos) {
       // a short name of one length, whatever the target's name
       EXPECT_TRUE(
-          std::regex_search(line, std::regex("^openat\\(AT_FDCWD, \"\\.velkin-[0-9A-Za-z]{6}\"")))
+          std::regex_search(line, std::regex("^openat\\([0-9]+, \"\\.velkin-[0-9A-Za-z]{6}\"")))
           << line;
       fd = line.substr(line.rfind("= ") + 2);
     } else if (!fd.empty() && line.rfind("write(" + fd + ",", 0) == 0) {
       last_write = i;
     } else if (!fd.empty() && flushed < 0 && line.rfind("fsync(" + fd + ")", 0) == 0) {
       flushed = i;
-    } else if (line.rfind("rename(\".velkin-", 0) == 0 &&
-               line.find("\", \"arena.conf\")") != std::string::npos) {
+    } else if (std::regex_search(line, std::regex("^renameat\\([0-9]+, \"\\.velkin-")) &&
+               line.find(", \"arena.conf\")") != std::string::npos) {
       renamed = i;
     } else if (renamed >= 0 && line.rfind("fsync(", 0) == 0) {
       directory_flushed = i;

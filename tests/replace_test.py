@@ -17,6 +17,7 @@ skipped (FUSE or fusefat missing).
 """
 
 import argparse
+import errno
 import os
 import re
 import shutil
@@ -184,12 +185,24 @@ class ReplacementCase(unittest.TestCase):
         if not on_windows():  # Wine writes notes of its own
             self.assertEqual(result.err, "")
 
-    def expect_unchanged(self, directory, result, messages, modes=True, left=()):
-        """The run failed with `messages` after the usual head and left
-        everything as it was."""
+    def expect_reason(self, result, error):
+        """Standard error says why, in the system's words for `error` (an
+        errno name); under Wine, in Windows' words for what Wine made of it."""
+        if on_windows():
+            self.assertRegex(result.err, r"(^|\n)velkin: arena\.conf: [^\n]+\n")
+        else:
+            self.assertEqual(result.err,
+                             "velkin: arena.conf: %s\n" % os.strerror(getattr(errno, error)))
+
+    def expect_unchanged(self, directory, result, messages, modes=True, left=(), error=None):
+        """The run failed with `messages` after the usual head, said why
+        (`error`, an errno name), and left everything as it was."""
         head, _ = reference(CONFIG)
         self.assertEqual((result.status, result.out), (1, head + messages), result)
-        self.expect_quiet(result)
+        if error:
+            self.expect_reason(result, error)
+        else:
+            self.expect_quiet(result)
         self.assertEqual(read(os.path.join(directory, "arena.conf")), EARLIER)
         self.assertEqual(read(os.path.join(directory, "arena.conf.bak")), EARLIER_BACKUP)
         if modes and not on_windows():
@@ -197,17 +210,20 @@ class ReplacementCase(unittest.TestCase):
             self.assertEqual(oct(mode), oct(EARLIER_MODE))
         self.expect_names(directory, left)
 
-    def expect_kept_aside(self, directory, result):
+    def expect_kept_aside(self, directory, result, error):
         """Neither the backup nor the way back could be had: the new file is
-        in place, and the earlier one stays under its second name, not lost."""
+        in place, and the earlier one stays under its second name, not lost,
+        which the run names."""
         head, conf = reference(CONFIG)
-        self.assertEqual((result.status, result.out), (1, head + BACKUP_LINE + CANNOT_WRITE),
-                         result)
-        self.assertEqual(read(os.path.join(directory, "arena.conf")), conf)
-        self.assertEqual(read(os.path.join(directory, "arena.conf.bak")), EARLIER_BACKUP)
         left = sorted(set(os.listdir(directory)) - {"svs.cfg", "arena.conf", "arena.conf.bak"})
         self.assertEqual(len(left), 1, left)
         self.assertRegex("/" + left[0], TEMPORARY_NAME)
+        self.assertEqual((result.status, result.out),
+                         (1, head + BACKUP_LINE + CANNOT_WRITE +
+                          "the earlier arena.conf is kept as %s.\n" % left[0]), result)
+        self.expect_reason(result, error)
+        self.assertEqual(read(os.path.join(directory, "arena.conf")), conf)
+        self.assertEqual(read(os.path.join(directory, "arena.conf.bak")), EARLIER_BACKUP)
         self.assertEqual(read(os.path.join(directory, left[0])), EARLIER)
 
     def expect_replaced(self, directory, result, modes=True, backup=EARLIER):
@@ -258,8 +274,9 @@ FAULT_ROWS = [
      [{"op": "chmod", "created": NEW_FILE, "errno": "EIO"}], NOT_WRITTEN),
     ("fchmod without modes: ENOSYS", "p", False,
      [{"op": "chmod", "created": NEW_FILE, "errno": "ENOSYS"}], REPLACED_ANY_MODE),
-    ("fchmod without modes: EPERM", "p", False,
-     [{"op": "chmod", "created": NEW_FILE, "errno": "EPERM"}], REPLACED_ANY_MODE),
+    # a file system that keeps modes refusing one: the mode would be lost
+    ("fchmod refused: EPERM", "p", False,
+     [{"op": "chmod", "created": NEW_FILE, "errno": "EPERM"}], NOT_WRITTEN),
     ("fchmod without modes: ENOTSUP", "p", False,
      [{"op": "chmod", "created": NEW_FILE, "errno": "ENOTSUP"}], REPLACED_ANY_MODE),
     ("fchown of the owner refused: the group alone", "p", False,
@@ -336,25 +353,29 @@ class Faults(Mounted):
                 result = run_velkin(["svs.cfg"], self.fs.mount)
                 self.fs.configure()
                 modes = not fat
+                error = rules[0]["errno"] if rules else None
                 if outcome == REPLACED:
                     self.expect_replaced(self.fs.backing, result, modes=modes)
                 elif outcome == REPLACED_ANY_MODE:
                     self.expect_replaced(self.fs.backing, result, modes=False)
                 elif outcome == NOT_CREATED:
-                    self.expect_unchanged(self.fs.backing, result, CANNOT_CREATE, modes)
+                    self.expect_unchanged(self.fs.backing, result, CANNOT_CREATE, modes,
+                                          error=error)
                 elif outcome == NOT_WRITTEN:
-                    self.expect_unchanged(self.fs.backing, result, CANNOT_WRITE, modes)
+                    self.expect_unchanged(self.fs.backing, result, CANNOT_WRITE, modes,
+                                          error=error)
                 elif outcome == EARLIER_KEPT_ASIDE:
-                    self.expect_kept_aside(self.fs.backing, result)
+                    self.expect_kept_aside(self.fs.backing, result, error)
                 elif outcome == NOT_WRITTEN_LEFT_BEHIND:
                     left = sorted(set(os.listdir(self.fs.backing)) - {"svs.cfg", "arena.conf",
                                                                       "arena.conf.bak"})
                     self.assertEqual(len(left), 1, left)
                     self.assertRegex("/" + left[0], TEMPORARY_NAME)
-                    self.expect_unchanged(self.fs.backing, result, CANNOT_WRITE, modes, left)
+                    self.expect_unchanged(self.fs.backing, result, CANNOT_WRITE, modes, left,
+                                          error=error)
                 else:
                     self.expect_unchanged(self.fs.backing, result, BACKUP_LINE + CANNOT_WRITE,
-                                          modes)
+                                          modes, error=error)
 
     def test_backup_linked_to_arena_conf(self):
         """arena.conf.bak another name of arena.conf: renaming the earlier file's

@@ -135,7 +135,8 @@ TEST(StandardOutput, FailureIsReported) {
     ProgramResult result = run_program(
         "/bin/sh", {"-c", "exec \"$0\" -q svs.cfg \"$1\" >/dev/full", VELKIN_PROGRAM, run.option},
         dir.path());
-    EXPECT_EQ(result.err, "cannot write standard output.\n");
+    EXPECT_EQ(result.err,
+              "cannot write standard output.\nvelkin: standard output: No space left on device\n");
     EXPECT_EQ(result.status, run.status);
     EXPECT_EQ(dir.read("arena.conf"), "; changed settings:\nA = 1\n");
     EXPECT_EQ(dir.read("arena.conf.bak", "none"), "none");

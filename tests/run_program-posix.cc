@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -41,4 +42,8 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   result.out = capture.read("out");
   result.err = capture.read("err");
   return result;
+}
+
+std::string reason_line(const std::string& name, int posix, unsigned long) {
+  return "velkin: " + name + ": " + std::strerror(posix) + "\n";
 }

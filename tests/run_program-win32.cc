@@ -63,3 +63,12 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   result.err = capture.read("err");
   return result;
 }
+
+std::string reason_line(const std::string& name, int, unsigned long windows) {
+  char text[1024] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                windows, 0, text, sizeof text, nullptr);
+  std::string reason(text, length);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+  return "velkin: " + name + ": " + reason + "\n";
+}

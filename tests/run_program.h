@@ -15,3 +15,8 @@ struct ProgramResult {
 // with no standard input.
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& directory);
+
+// The line a failed run adds on standard error for `name`: "velkin: NAME:
+// REASON\n", REASON the system's text for the error, `posix` an errno value
+// and `windows` a system error code.
+std::string reason_line(const std::string& name, int posix, unsigned long windows);
