@@ -25,7 +25,9 @@ namespace sys {
 
 // Why calls fail.
 
-const ErrorCode kIsADirectory = ERROR_DIRECTORY_NOT_SUPPORTED;
+// ERROR_DIRECTORY_NOT_SUPPORTED, which MinGW's headers lack: "An operation
+// is not supported on a directory."
+const ErrorCode kIsADirectory = 336;
 const ErrorCode kNoSuchFile = ERROR_FILE_NOT_FOUND;
 
 std::string error_text(ErrorCode code) {

@@ -52,9 +52,10 @@ enum : unsigned long {
   ERROR_PATH_NOT_FOUND = 3,
   ERROR_ACCESS_DENIED = 5,
   ERROR_INVALID_NAME = 123,
-  ERROR_DIRECTORY_NOT_SUPPORTED = 336,
 };
 #endif
+// Not in MinGW's headers either.
+constexpr unsigned long kDirectoryNotSupported = 336;
 
 // What a run adds on standard error when missing.cfg is not there.
 std::string missing_reason() { return reason_line("missing.cfg", ENOENT, ERROR_FILE_NOT_FOUND); }
@@ -275,7 +276,7 @@ TEST_F(EndToEnd, InputThatCannotBeOpened) {
   };
   const Row rows[] = {
       {"missing.cfg", reason_line("missing.cfg", ENOENT, ERROR_FILE_NOT_FOUND)},
-      {"folder.cfg", reason_line("folder.cfg", EISDIR, ERROR_DIRECTORY_NOT_SUPPORTED)},
+      {"folder.cfg", reason_line("folder.cfg", EISDIR, kDirectoryNotSupported)},
       {"", reason_line("", ENOENT, ERROR_PATH_NOT_FOUND)},
       {device, ""},
   };
@@ -784,7 +785,7 @@ TEST_F(EndToEnd, OutputThatIsAFolder) {
   const std::string name = "arenas" + kSeparator + "arena.conf";
   dir_.write("svs.cfg", kPlainConfig);
   dir_.write("arenas/arena.conf/inside", "");
-  const std::string reason = reason_line(name, EISDIR, ERROR_DIRECTORY_NOT_SUPPORTED);
+  const std::string reason = reason_line(name, EISDIR, kDirectoryNotSupported);
   expect_failed(velkin({"svs.cfg", "-o", "arenas"}), kGenerated + "cannot write " + name + ".\n",
                 reason);
   Outcome run = velkin({"svs.cfg", "--check", "-o", "arenas"});

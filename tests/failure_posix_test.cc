@@ -260,6 +260,95 @@ TEST(ArenaConfFile, ReadOnlyIsRefused) {
   EXPECT_EQ(entries(dir.path()), 2u);
 }
 
+// Every failure is followed on standard error by its reason, the system's
+// own words for it, naming the file the message names. Run as nobody, so
+// that permissions count.
+TEST(Failures, SayWhy) {
+  if (!can_switch_user()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  struct Row {
+    const char* name;
+    std::function<void(const TempDir&)> lay_out;
+    std::vector<std::string> arguments;
+    std::string message;  // the last line on standard output
+    std::string reason;   // all of standard error
+  };
+  auto forbid = [](const std::filesystem::path& path, unsigned mode) {
+    std::filesystem::permissions(path, std::filesystem::perms(mode));
+  };
+  const Row rows[] = {
+      {"a missing configuration",
+       [](const TempDir&) {},
+       {"missing.cfg"},
+       "cannot open missing.cfg.\n",
+       "velkin: missing.cfg: No such file or directory\n"},
+      {"a forbidden configuration",
+       [&](const TempDir& dir) { forbid(dir.write("secret.cfg", "[Misc]\n"), 0600); },
+       {"secret.cfg"},
+       "cannot open secret.cfg.\n",
+       "velkin: secret.cfg: Permission denied\n"},
+      {"a configuration that is a folder",
+       [](const TempDir& dir) { dir.write("folder.cfg/inside", ""); },
+       {"folder.cfg"},
+       "cannot open folder.cfg.\n",
+       "velkin: folder.cfg: Is a directory\n"},
+      {"a read-only arena.conf",
+       [&](const TempDir& dir) { forbid(dir.write("arena.conf", kEarlier), 0444); },
+       {"svs.cfg"},
+       "cannot write arena.conf.\n",
+       "velkin: arena.conf: Permission denied\n"},
+      {"an arena.conf that cannot be read",
+       [&](const TempDir& dir) { forbid(dir.write("arena.conf", kEarlier), 0200); },
+       {"svs.cfg"},
+       "cannot read arena.conf.\n",
+       "velkin: arena.conf: Permission denied\n"},
+      {"a read-only folder",
+       [&](const TempDir& dir) { forbid(dir.path(), 0755); },
+       {"svs.cfg"},
+       "cannot create arena.conf.\n",
+       "velkin: arena.conf: Permission denied\n"},
+      {"a folder that is not there",
+       [](const TempDir&) {},
+       {"svs.cfg", "-o", "gone/x.conf"},
+       "cannot create gone/x.conf.\n",
+       "velkin: gone/x.conf: No such file or directory\n"},
+      {"a folder at arena.conf's name",
+       [](const TempDir& dir) { dir.write("arena.conf/inside", ""); },
+       {"svs.cfg"},
+       "cannot write arena.conf.\n",
+       "velkin: arena.conf: Is a directory\n"},
+      {"a file on the way",
+       [](const TempDir&) {},
+       {"svs.cfg", "-o", "svs.cfg/x.conf"},
+       "cannot read svs.cfg/x.conf.\n",
+       "velkin: svs.cfg/x.conf: Not a directory\n"},
+      {"a full disk (standard output)",
+       [](const TempDir&) {},
+       {"-q", "svs.cfg", "-o", "-"},
+       "",
+       "cannot write standard output.\nvelkin: standard output: No space left on device\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    dir.write("svs.cfg", "[Misc]\n");
+    row.lay_out(dir);
+    std::vector<std::string> arguments = {"-c",
+                                          "exec /usr/bin/setpriv --reuid=nobody "
+                                          "--regid=nogroup --clear-groups \"$0\" \"$@\"" +
+                                              std::string(row.message.empty() ? " >/dev/full" : ""),
+                                          VELKIN_PROGRAM};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    ProgramResult result = run_program("/bin/sh", arguments, dir.path());
+    if (!row.message.empty()) {
+      EXPECT_EQ(last_line(result.out), row.message);
+    }
+    EXPECT_EQ(result.err, row.reason);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(leftovers(dir.path()), 0u);
+  }
+}
+
 // The earlier file itself becomes the backup (a second name of it, not a
 // copy), in an ordinary and in a sticky directory; the new file gets its mode
 // and, where the user may give them, its owner and group.
