@@ -349,6 +349,47 @@ TEST(Failures, SayWhy) {
   }
 }
 
+// A backup name longer than the file system allows is refused before
+// anything is written: no new file is ever made beside the earlier one.
+TEST(Failures, BackupNameThatCannotFit) {
+  struct Row {
+    std::size_t length;  // of the output's name; the limit here is 255
+    const char* backup;
+    bool refused;
+  };
+  const Row rows[] = {{251, "--backup=simple", false},  {252, "--backup=simple", true},
+                      {255, "--backup=none", false},    {250, "--backup=numbered", false},
+                      {252, "--backup=numbered", true}, {252, "--backup=existing", true}};
+  for (const Row& row : rows) {
+    const std::string name(row.length, 'a');
+    SCOPED_TRACE(std::to_string(row.length) + " " + row.backup);
+    TempDir dir, scratch;
+    dir.write("svs.cfg", "[Misc]\n");
+    dir.write(name, kEarlier);
+    const std::string trace = (scratch.path() / "trace").string();
+    const bool traced = why_no_injection() == nullptr;
+    ProgramResult result =
+        traced ? run_program("/usr/bin/strace",
+                             {"-f", "-qq", "-e", "trace=openat", "-o", trace, VELKIN_PROGRAM,
+                              row.backup, "-o", name, "svs.cfg"},
+                             dir.path())
+               : run_program(VELKIN_PROGRAM, {row.backup, "-o", name, "svs.cfg"}, dir.path());
+    if (!row.refused) {
+      EXPECT_EQ(result.status, 0) << result.out;
+      EXPECT_EQ(dir.read(name).substr(0, 20), "; put this file and ");
+      continue;
+    }
+    EXPECT_EQ(last_line(result.out), "cannot write " + name + ".\n");
+    EXPECT_EQ(result.err, "velkin: " + name + ": File name too long\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(dir.read(name), kEarlier);
+    EXPECT_EQ(entries(dir.path()), 2u);
+    if (traced) {
+      EXPECT_EQ(scratch.read("trace").find("O_CREAT"), std::string::npos);
+    }
+  }
+}
+
 // The earlier file itself becomes the backup (a second name of it, not a
 // copy), in an ordinary and in a sticky directory; the new file gets its mode
 // and, where the user may give them, its owner and group.

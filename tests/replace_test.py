@@ -539,6 +539,43 @@ class Concurrent(unittest.TestCase):
             shutil.rmtree(directory)
 
 
+class TargetGone(Mounted):
+    """arena.conf removed by someone else while the run writes the new file:
+    the run fails and says why, rather than make arena.conf anew as if there
+    had never been one; it leaves no name of its own, and the backup stays."""
+
+    def test_removed_during_the_write(self):
+        release = os.path.join(self.fs.root, "release")
+        for arguments, messages in ((["svs.cfg"], BACKUP_LINE + CANNOT_WRITE),
+                                    (["--backup=none", "svs.cfg"], CANNOT_WRITE)):
+            with self.subTest(arguments[0]):
+                self.fs.configure()
+                self.prepare(self.fs.mount)
+                if os.path.exists(release):
+                    os.unlink(release)
+                self.fs.configure([{"op": "write", "created": NEW_FILE, "times": 1,
+                                    "hold": release}])
+                process = subprocess.Popen(command(arguments), cwd=self.fs.mount,
+                                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                try:
+                    while not any(line.startswith("delay ") for line in self.fs.log_lines()):
+                        self.assertIsNone(process.poll(), "the run ended before the slowed step")
+                        time.sleep(0.005)
+                    os.unlink(os.path.join(self.fs.mount, "arena.conf"))
+                finally:
+                    write(release, "")
+                out, err = process.communicate(timeout=120)
+                self.fs.configure()
+                result = Result(process.returncode, fold_crlf(out), fold_crlf(err))
+                head, _ = reference(CONFIG)
+                self.assertEqual((result.status, result.out), (1, head + messages), result)
+                self.expect_reason(result, "ENOENT")
+                self.assertEqual(sorted(os.listdir(self.fs.backing)), ["arena.conf.bak", "svs.cfg"])
+                self.assertEqual(read(os.path.join(self.fs.backing, "arena.conf.bak")),
+                                 EARLIER_BACKUP)
+
+
 class CtrlC(Mounted):
     """Ctrl-C while the new file is being written, slowed by faultfs: the run
     ends by the interrupt, before the announcement, and leaves everything as it
@@ -797,7 +834,7 @@ class FatImage(unittest.TestCase):
             self.assertEqual(self.names(), sorted(list(before) + ["filler"]))
 
 
-GROUPS = {"faults": [Faults], "order": [Order], "poller": [PollerTest],
+GROUPS = {"faults": [Faults, TargetGone], "order": [Order], "poller": [PollerTest],
           "concurrent": [Concurrent], "ctrl_c": [CtrlC], "fat_image": [FatImage]}
 
 
