@@ -56,8 +56,13 @@ struct Messages {
     fail(message::fill_in(message::kUsage, program));
     fail(message::fill_in(message::kExample, program));
   }
-  // Whether everything printed so far has been written.
-  bool flushed() const { return std::fflush(stream) == 0 && !std::ferror(stream); }
+  // Whether everything printed so far has been written; the first refusal's
+  // reason is kept for the end of the run.
+  bool flushed() const {
+    if (std::fflush(stream) != 0 && refusal == 0) refusal = sys::stream_error();
+    return !std::ferror(stream);
+  }
+  mutable sys::ErrorCode refusal = 0;
 };
 
 // The output file: where it is written and how messages name it.
@@ -490,8 +495,15 @@ int run_conversion(int argc, char** argv) {
   out_of_memory_stream = messages.stream;
   out_of_memory_status = options.diff || options.check ? 2 : 1;
   int status = run(options, messages, program);
-  // Output that could not be written makes a failed run.
-  const bool written = messages.flushed() && std::fflush(stdout) == 0 && !std::ferror(stdout);
-  if (!written && status != 2) status = options.diff || options.check ? 2 : 1;
-  return status;
+  // Output that could not be written makes a failed run; where standard
+  // output refused messages, standard error says why.
+  const bool messages_flushed = messages.flushed();
+  if (messages_flushed && std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (messages.stream == stdout && messages.refusal != 0) {
+    std::fputs(
+        message::fill_in(message::kReason, {kStandardOutput, sys::error_text(messages.refusal)})
+            .c_str(),
+        stderr);
+  }
+  return status == 2 ? 2 : options.diff || options.check ? 2 : 1;
 }

@@ -241,9 +241,7 @@ BOOL WINAPI note_interruption(DWORD) {
 
 }  // namespace
 
-Target::~Target() {
-  if (earlier != -1) CloseHandle(as_handle(earlier));
-}
+Target::~Target() = default;
 
 namespace {
 
@@ -272,38 +270,16 @@ LookUp look_up(const std::string& path, Target& target) {
     case PathKind::kFile:
       break;
   }
-  HANDLE file = open_existing(path.c_str(), GENERIC_READ);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (file == INVALID_HANDLE_VALUE) return failed(), LookUp::kFailed;
-  if (!GetFileInformationByHandle(file, &info)) {
-    failed();
-    CloseHandle(file);
-    return LookUp::kFailed;
-  }
+  // Nothing is held open: Windows will not rename a file onto one that is.
   target.kind = Target::Kind::kFile;
-  target.earlier = reinterpret_cast<std::intptr_t>(file);
-  target.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   return LookUp::kFound;
 }
 
 bool read_earlier(const Target& target, WholeFile& whole) {
-  HANDLE copy = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), as_handle(target.earlier), GetCurrentProcess(), &copy,
-                       0, FALSE, DUPLICATE_SAME_ACCESS)) {
-    return failed();
-  }
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_RDONLY | _O_BINARY);
-  std::FILE* file = fd >= 0 ? _fdopen(fd, "rb") : nullptr;
-  if (!file) {
-    failed();
-    if (fd >= 0) {
-      _close(fd);
-    } else {
-      CloseHandle(copy);
-    }
-    return false;
-  }
-  bool read = read_whole(file, target.size, whole);
+  std::uint64_t size = 0;
+  std::FILE* file = open_input(target.path.c_str(), size);
+  if (!file) return false;
+  bool read = read_whole(file, size, whole);
   std::fclose(file);
   return read;
 }
@@ -365,18 +341,13 @@ bool create(const Target& target, const std::string& name, NewFile& file, bool& 
 bool copy_permissions(const NewFile&, const Target&) { return true; }
 
 bool copy_earlier(const Target& target, const NewFile& file) {
-  std::string block(kReadBlockBytes, '\0');
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(as_handle(target.earlier), start, nullptr, FILE_BEGIN)) return failed();
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(as_handle(target.earlier), block.data(), static_cast<DWORD>(block.size()), &got,
-                  nullptr)) {
-      return failed();
-    }
-    if (got == 0) return true;
-    if (!write_all(file, std::string_view(block.data(), got))) return false;
-  }
+  std::uint64_t size = 0;
+  std::FILE* from = open_input(target.path.c_str(), size);
+  if (!from) return false;
+  bool copied =
+      read_blocks(from, [&file](std::string_view block) { return write_all(file, block); });
+  std::fclose(from);
+  return copied;
 }
 
 bool write_all(const NewFile& file, std::string_view bytes) {

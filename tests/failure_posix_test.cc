@@ -217,18 +217,26 @@ int run_into_broken_pipe(const std::filesystem::path& directory) {
 // Messages reach stdout before arena.conf changes: when they cannot, the run
 // fails and leaves arena.conf as it was.
 TEST(Failures, UnwritableStandardOutputLeavesArenaConf) {
-  for (const char* redirection : {">/dev/full", ">&-", "broken pipe"}) {
+  const std::pair<const char*, const char*> redirections[] = {
+      {">/dev/full", "No space left on device"},
+      {">&-", "Bad file descriptor"},
+      {"broken pipe", ""}};
+  for (const auto& [redirection, reason] : redirections) {
     SCOPED_TRACE(redirection);
     TempDir dir;
     dir.write("arena.conf", kEarlier);
     dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
-    int status =
-        std::string(redirection) == "broken pipe"
-            ? run_into_broken_pipe(dir.path())
-            : run_program("/bin/sh",
-                          {"-c", std::string("exec \"$0\" svs.cfg ") + redirection, VELKIN_PROGRAM},
-                          dir.path())
-                  .status;
+    int status = 0;
+    if (std::string(redirection) == "broken pipe") {
+      status = run_into_broken_pipe(dir.path());
+    } else {
+      ProgramResult result = run_program(
+          "/bin/sh", {"-c", std::string("exec \"$0\" svs.cfg ") + redirection, VELKIN_PROGRAM},
+          dir.path());
+      status = result.status;
+      // Nothing could be said where messages go: standard error says why.
+      EXPECT_EQ(result.err, "velkin: standard output: " + std::string(reason) + "\n");
+    }
     EXPECT_EQ(status, 1);
     EXPECT_EQ(dir.read("arena.conf"), kEarlier);
     EXPECT_EQ(entries(dir.path()), 2u);
