@@ -26,7 +26,7 @@ ErrorCode last_error();
 // For this layer's own calls: records why one failed.
 void note_error(ErrorCode code);
 // The system's text for `code`: strerror's, or on Windows the system message
-// without its line end.
+// without its line end ("error N" where the system has none for it).
 std::string error_text(ErrorCode code);
 // The code a folder given as a file to read gets ("Is a directory"), and
 // that of a name with nothing behind it.

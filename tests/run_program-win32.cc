@@ -68,7 +68,8 @@ std::string reason_line(const std::string& name, int, unsigned long windows) {
   char text[1024] = {};
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 windows, 0, text, sizeof text, nullptr);
-  std::string reason(text, length);
+  // Where the system has no text for a code (Wine lacks some), its number.
+  std::string reason = length > 0 ? std::string(text, length) : "error " + std::to_string(windows);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
   return "velkin: " + name + ": " + reason + "\n";
 }
