@@ -235,8 +235,7 @@ std::vector<std::string> parts_of(std::string_view path, bool& folder_only) {
     while (begin > 0 && !is_separator(path[begin - 1])) --begin;
     std::string_view part = path.substr(begin, end - begin);
     if (!part.empty() && part != ".") parts.emplace_back(part);
-    if (parts.size() == 1 && end == path.size())
-      folder_only = folder_only || part == "." || part == "..";
+    if (end == path.size()) folder_only = folder_only || part == "." || part == "..";
     end = begin > 0 ? begin - 1 : 0;
   }
   return parts;
