@@ -234,8 +234,8 @@ class Run {
         return true;
       case sys::Target::Kind::kOther:
         if (!comparing_) return true;
-        messages_.fail(message::kCannotRead, output.name,
-                       sys::may_replace(earlier.target) ? 0 : sys::last_error());
+        sys::may_replace(earlier.target);  // never: it notes why
+        messages_.fail(message::kCannotRead, output.name, sys::last_error());
         return false;
       case sys::Target::Kind::kFile:
         break;

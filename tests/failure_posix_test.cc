@@ -243,6 +243,26 @@ TEST(Failures, UnwritableStandardOutputLeavesArenaConf) {
   }
 }
 
+// Started with standard input closed (as from some schedulers), the first
+// descriptor velkin opens is 0: the folder it holds, or a file it makes, is
+// as good there as anywhere.
+TEST(Failures, StandardInputClosed) {
+  for (const char* option : {"--backup=simple", "--backup=none"}) {
+    SCOPED_TRACE(option);
+    TempDir dir;
+    dir.write("arena.conf", kEarlier);
+    dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
+    ProgramResult result = run_program(
+        "/bin/sh", {"-c", "exec \"$0\" -q \"$1\" svs.cfg <&-", VELKIN_PROGRAM, option}, dir.path());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(dir.read("arena.conf").substr(0, 20), "; put this file and ");
+    EXPECT_EQ(dir.read("arena.conf.bak", "<none>"),
+              std::string(option) == "--backup=none" ? "<none>" : kEarlier);
+    EXPECT_EQ(leftovers(dir.path()), 0u);
+  }
+}
+
 // The run of velkin as another user: only root may switch to one.
 bool can_switch_user() { return geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0; }
 
