@@ -115,12 +115,16 @@ TEST(Failures, ReadErrorsAreSaid) {
     const char* fragment;
     const char* message;
     std::string name;
+    int nth = 1;
   };
-  for (const Row& row : {Row{"read", "svs.cfg>", "cannot read svs.cfg.\n", "svs.cfg"},
-                         Row{"lseek", "svs.cfg>", "cannot read svs.cfg.\n", "svs.cfg"},
-                         Row{"read", "arena.conf>", "cannot read arena.conf.\n", "arena.conf"}}) {
-    std::string injection = "inject=" + std::string(row.call) +
-                            ":error=EIO:when=" + when_of(lay_out, {}, row.call, row.fragment);
+  const Row rows[] = {{"read", "svs.cfg>", "cannot read svs.cfg.\n", "svs.cfg"},
+                      {"lseek", "svs.cfg>", "cannot read svs.cfg.\n", "svs.cfg"},
+                      // the look at the open configuration that tells it from arena.conf
+                      {"newfstatat", "svs.cfg>", "cannot read svs.cfg.\n", "svs.cfg", 2},
+                      {"read", "arena.conf>", "cannot read arena.conf.\n", "arena.conf"}};
+  for (const Row& row : rows) {
+    std::string injection = "inject=" + std::string(row.call) + ":error=EIO:when=" +
+                            when_of(lay_out, {}, row.call, row.fragment, row.nth);
     SCOPED_TRACE(injection);
     TempDir dir;
     lay_out(dir);
