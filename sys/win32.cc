@@ -196,10 +196,6 @@ BOOL WINAPI note_interruption(DWORD) {
   return FALSE;
 }
 
-}  // namespace
-
-namespace {
-
 // Windows' own limit on a chain of symbolic links.
 constexpr int kMaxLinks = 63;
 
@@ -343,11 +339,10 @@ bool inspect(const std::string& path, Target& target) {
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
     // Windows' own verdict on replacing it, through its links: its access
-    // rules, the read-only attribute, and another program holding it open
-    // without sharing its deletion, which would refuse the rename only once
-    // the earlier file had a second name that could not be removed again.
-    // Nothing is truncated.
-    HANDLE file = CreateFileA(at.c_str(), GENERIC_WRITE | DELETE,
+    // rules, and another program holding it open without sharing its
+    // deletion, which would refuse the rename only once the earlier file had
+    // a second name that could not be removed again. Nothing is truncated.
+    HANDLE file = CreateFileA(at.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -362,15 +357,23 @@ bool inspect(const std::string& path, Target& target) {
       at = as_windows_names(destination);
       continue;
     }
+    // The read-only attribute of the file itself, not of a link to it (Wine
+    // run by root would open a read-only file for writing).
     BY_HANDLE_FILE_INFORMATION info;
-    bool regular = GetFileInformationByHandle(file, &info) &&
-                   !(info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+    bool writable = GetFileInformationByHandle(file, &info) &&
+                    !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     // Links lead elsewhere: the file at their end is what is replaced, beside
     // itself. A folder on the way reached through a link of its own is still
     // the same folder, and keeps the name it was given.
     std::string reached = final_path(file);
     CloseHandle(file);
-    if (!regular || reached.empty()) return false;
+    if (!writable) return false;
+    if (reached.empty()) {
+      // Windows cannot name the files of every volume (one without a drive
+      // letter): a name that is no link is taken as it was given.
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+      reached = at;
+    }
     bool same_place = same_name(reached.substr(directory_part(reached).size()),
                                 at.substr(directory_part(at).size())) &&
                       folder_identity(folder_of(reached)) == folder_identity(folder_of(at));
