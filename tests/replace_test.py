@@ -938,7 +938,8 @@ class WindowsNames(ReplacementCase):
 
 
 GROUPS = {"faults": [Faults], "order": [Order], "poller": [PollerTest],
-          "concurrent": [Concurrent], "ctrl_c": [CtrlC], "fat_image": [FatImage], "windows": [WindowsNames]}
+          "concurrent": [Concurrent], "ctrl_c": [CtrlC], "fat_image": [FatImage],
+          "windows": [WindowsNames]}
 
 
 def main():
