@@ -1,12 +1,14 @@
 // The platform layer on Windows: files and paths, the replacement's steps,
 // Ctrl-C, and the console window.
 #include <windows.h>
+#include <winioctl.h>
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/messages.h"
@@ -106,8 +108,11 @@ PathKind path_kind(const std::string& path) {
 }
 
 bool list_directory(const std::string& directory, std::vector<std::string>& names) {
+  // "." + "*" would be ".*", the names that begin with a dot.
+  std::string pattern = directory;
+  if (!pattern.empty() && !is_separator_or_drive(pattern.back())) pattern += kPathSeparator;
   WIN32_FIND_DATAA found;
-  HANDLE listing = FindFirstFileA((directory + "*").c_str(), &found);
+  HANDLE listing = FindFirstFileA((pattern + "*").c_str(), &found);
   if (listing == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND || failed();
   do {
     std::string name = found.cFileName;
@@ -239,6 +244,133 @@ BOOL WINAPI note_interruption(DWORD) {
   return FALSE;
 }
 
+// Windows' own limit on a chain of symbolic links.
+constexpr int kMaxLinks = 63;
+
+std::wstring to_wide(const std::string& text) {
+  int length =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+// `wide` in the code page that names reach velkin in; false where the code
+// page has no character for one of it (it would come back as another).
+bool to_ansi(const std::wstring& wide, std::string& text) {
+  int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                   0, nullptr, nullptr);
+  text.assign(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
+                      nullptr, nullptr);
+  return to_wide(text) == wide;
+}
+
+// `path` made full as Windows reads it: relative to the current folder (or to
+// a drive's own current folder, "C:name"), its last name without the dots and
+// spaces Windows drops at its end. Empty when Windows cannot make it.
+std::string full_path(const std::string& path) {
+  DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return "";
+  std::string full(size, '\0');
+  DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return "";
+  full.resize(length);
+  return full;
+}
+
+// The name Windows gives the file `path` names: the folder as given and the
+// last name as Windows spells it ("arena.conf." is arena.conf), or the full
+// path where only that names the folder (the current folder of drive C, not
+// the current one, holds "C:name"). Empty for a path that names no file.
+std::string as_windows_names(const std::string& path) {
+  std::string full = full_path(path);
+  if (full.empty() || is_separator(full.back())) return "";
+  std::string spelled = directory_part(path) + full.substr(directory_part(full).size());
+  return full_path(spelled) == full ? spelled : full;
+}
+
+// The name `file` was reached by at the end of its links: \\?\C:\a\b as C:\a\b
+// and \\?\UNC\host\share as \\host\share, where they fit in the length plain
+// paths may have. Empty when Windows cannot tell, or velkin cannot spell it.
+std::string final_path(HANDLE file) {
+  std::wstring wide(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetFinalPathNameByHandleW(file, wide.data(), static_cast<DWORD>(wide.size()),
+                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return "";
+    bool fits = length < wide.size();
+    wide.resize(length);
+    if (fits) break;
+  }
+  std::wstring plain = wide;
+  if (plain.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+    plain = L"\\" + plain.substr(7);
+  } else if (plain.compare(0, 4, L"\\\\?\\") == 0) {
+    plain = plain.substr(4);
+  }
+  std::string path;
+  if (!to_ansi(plain.size() < MAX_PATH ? plain : wide, path)) return "";
+  return path;
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+  std::wstring wide_a = to_wide(a), wide_b = to_wide(b);
+  return CompareStringOrdinal(wide_a.data(), static_cast<int>(wide_a.size()), wide_b.data(),
+                              static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Where the symbolic link `link` leads, read from the link itself: what a
+// dangling link would have created. False when `link` is no symbolic link.
+bool link_destination(const std::string& link, std::string& destination) {
+  HANDLE handle = CreateFileA(
+      link.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  // The head of REPARSE_DATA_BUFFER's symbolic-link form (only the driver
+  // kit's headers declare it); the names follow it.
+  struct SymbolicLinkHead {
+    DWORD tag;
+    WORD data_length, reserved;
+    WORD substitute_offset, substitute_length, print_offset, print_length;
+    ULONG flags;
+  };
+  constexpr ULONG kRelative = 1;  // SYMLINK_FLAG_RELATIVE
+  union {
+    SymbolicLinkHead head;
+    char bytes[16 * 1024];  // MAXIMUM_REPARSE_DATA_BUFFER_SIZE
+  } buffer;
+  DWORD got = 0;
+  bool read = DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, &buffer, sizeof buffer,
+                              &got, nullptr);
+  CloseHandle(handle);
+  const SymbolicLinkHead& head = buffer.head;
+  if (!read || got < sizeof head || head.tag != IO_REPARSE_TAG_SYMLINK ||
+      sizeof head + head.substitute_offset + head.substitute_length > got) {
+    return false;
+  }
+  std::wstring name(head.substitute_length / sizeof(WCHAR), L'\0');
+  std::memcpy(name.data(), buffer.bytes + sizeof head + head.substitute_offset,
+              name.size() * sizeof(WCHAR));
+  if (name.empty()) return false;
+  if (head.flags & kRelative) {
+    // Relative to the link's own folder.
+    std::string relative;
+    if (!to_ansi(name, relative)) return false;
+    destination = directory_part(link) + relative;
+    return true;
+  }
+  // An absolute destination is an NT path: \??\C:\a, \??\UNC\host\share\a.
+  if (name.compare(0, 8, L"\\??\\UNC\\") == 0) {
+    name = L"\\" + name.substr(7);
+  } else if (name.compare(0, 4, L"\\??\\") == 0) {
+    name = name.substr(4);
+  } else {
+    return false;
+  }
+  return to_ansi(name, destination);
+}
+
 }  // namespace
 
 Target::~Target() = default;
@@ -249,30 +381,79 @@ std::string in_folder(const Target& target, const std::string& name) {
   return target.directory + name;
 }
 
-}  // namespace
-
-LookUp look_up(const std::string& path, Target& target) {
+// Settles the target's names from `path`, the name Windows writes.
+void name_target(const std::string& path, Target& target) {
   target.path = path;
   target.directory = directory_or_drive_part(path);
   target.name = path.substr(target.directory.size());
-  switch (path_kind(path)) {
-    case PathKind::kMissing:
+}
+
+}  // namespace
+
+LookUp look_up(const std::string& path, Target& target) {
+  std::string at = as_windows_names(path);
+  for (int hop = 0;; ++hop) {
+    if (at.empty()) return note_error(ERROR_INVALID_NAME), LookUp::kFailed;
+    name_target(at, target);
+    DWORD attributes = GetFileAttributesA(at.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        return failed(), LookUp::kFailed;
+      }
       // No folder is made for the file.
-      if (path_kind(folder_or_drive_of(path)) == PathKind::kDirectory) return LookUp::kFound;
+      if (path_kind(folder_or_drive_of(at)) == PathKind::kDirectory) return LookUp::kFound;
       note_error(ERROR_PATH_NOT_FOUND);
       return LookUp::kNoFolder;
-    case PathKind::kUnknown:
-      return failed(), LookUp::kFailed;
-    case PathKind::kDirectory:
-    case PathKind::kOther:
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
       target.kind = Target::Kind::kOther;
       return LookUp::kFound;
-    case PathKind::kFile:
-      break;
+    }
+    // Opened only to be looked at, through its links. Nothing is held open:
+    // Windows will not rename a file onto one that is.
+    HANDLE file = CreateFileA(at.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      // A dangling link: its file is created where it leads, where Windows
+      // would follow it (a link whose kind of destination is refused fails
+      // in another way).
+      DWORD error = GetLastError();
+      bool dangling = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                      (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
+      std::string destination;
+      if (!dangling || hop == kMaxLinks || !link_destination(at, destination)) {
+        return note_error(error), LookUp::kFailed;
+      }
+      at = as_windows_names(destination);
+      continue;
+    }
+    bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    // Links lead elsewhere: the file at their end is what is replaced, beside
+    // itself. A folder on the way reached through a link of its own is still
+    // the same folder, and keeps the name it was given.
+    std::string reached = final_path(file);
+    CloseHandle(file);
+    if (!disk) {
+      target.kind = Target::Kind::kOther;
+      return LookUp::kFound;
+    }
+    if (reached.empty()) {
+      // Windows cannot name the files of every volume (one without a drive
+      // letter): a name that is no link is taken as it was given.
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return note_error(ERROR_CANT_RESOLVE_FILENAME), LookUp::kFailed;
+      }
+      reached = at;
+    }
+    bool same_place = same_name(reached.substr(directory_part(reached).size()),
+                                at.substr(directory_part(at).size())) &&
+                      folder_identity(folder_of(reached)) == folder_identity(folder_of(at));
+    name_target(same_place ? at : reached, target);
+    target.kind = Target::Kind::kFile;
+    return LookUp::kFound;
   }
-  // Nothing is held open: Windows will not rename a file onto one that is.
-  target.kind = Target::Kind::kFile;
-  return LookUp::kFound;
 }
 
 bool read_earlier(const Target& target, WholeFile& whole) {
@@ -290,20 +471,23 @@ bool may_replace(Target& target) {
     note_error(path_kind(target.path) == PathKind::kDirectory ? kIsADirectory : 0);
     return false;
   }
-  DWORD attributes = GetFileAttributesA(target.path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return failed();
-  if (attributes & FILE_ATTRIBUTE_READONLY) {
-    note_error(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  // Windows' own verdict on writing it (its access rules, another program
-  // holding it without sharing); nothing is truncated.
-  HANDLE file = CreateFileA(target.path.c_str(), GENERIC_WRITE,
+  // Windows' own verdict on replacing it: its access rules, and another
+  // program holding it open without sharing its deletion, which would refuse
+  // the rename only once the earlier file had a second name that could not
+  // be removed again. Nothing is truncated.
+  HANDLE file = CreateFileA(target.path.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failed();
+  // The read-only attribute of the file itself (Wine run by root would open
+  // a read-only file for writing).
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = GetFileInformationByHandle(file, &info) || failed();
   CloseHandle(file);
-  return true;
+  if (!known) return false;
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return true;
+  note_error(ERROR_ACCESS_DENIED);
+  return false;
 }
 
 bool may_create_in(const Target& target) {

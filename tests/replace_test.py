@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """arena.conf is replaced safely, proved on the real program, native or under Wine.
 
-    replace_test.py GROUP --program VELKIN [--wine WINE64 [--ctrl-c HELPER.exe]]
+    replace_test.py GROUP --program VELKIN [--wine WINE64 [--ctrl-c HELPER.exe] [--hold HELPER.exe]]
 
 GROUP is one of:
   faults      each step of a replacement failed in turn on a fault-injecting
@@ -11,6 +11,9 @@ GROUP is one of:
   concurrent  several runs at once in one directory
   ctrl_c      Ctrl-C (SIGINT, or a console Ctrl-C under Wine) while a write is slowed
   fat_image   a FAT file system (mkfs.fat, fusefat): convert, re-run, a full disk
+  windows     what Windows alone has, under Wine: a file another program holds
+              open, links as Wine shows Unix ones, a name in another drive's
+              current folder, the dots and spaces Windows drops from a name
 
 Exit status 0 when every case passed, 1 when one failed, 77 when the group was
 skipped (FUSE or fusefat missing).
@@ -36,6 +39,7 @@ SKIPPED = 77
 PROGRAM = None
 WINE = None
 CTRL_C = None
+HOLD = None
 
 CONFIG = "[Flag]\nMaxFlags=3\n[Notes]\nMapName=alpha\n"
 EARLIER = b"; the earlier arena.conf\n[Flag]\nSpawnRadius = 40\n"
@@ -834,20 +838,180 @@ class FatImage(unittest.TestCase):
             self.assertEqual(self.names(), sorted(list(before) + ["filler"]))
 
 
+class WindowsNames(ReplacementCase):
+    """What only Windows has, proved on velkin.exe under Wine."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not on_windows():
+            raise unittest.SkipTest("velkin.exe under Wine only")
+
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="velkin-windows-")
+        self.addCleanup(shutil.rmtree, self.directory)
+
+    def path(self, name):
+        return os.path.join(self.directory, name)
+
+    def all_names(self, top):
+        return sorted(os.path.relpath(os.path.join(folder, name), top)
+                      for folder, folders, files in os.walk(top) for name in folders + files)
+
+    def test_held_open(self):
+        """Another program holds arena.conf open, sharing reading and writing
+        but not its deletion (as fopen does): the rename over it would fail,
+        so the run is refused before it makes any name."""
+        if not HOLD:
+            self.skipTest("no helper program to hold the file given")
+        self.prepare(self.directory)
+        holder = subprocess.Popen([WINE, HOLD, "arena.conf"], cwd=self.directory,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE)
+        try:
+            held = holder.stdout.readline()
+            self.assertEqual(held.strip(), b"held", holder.stderr.read1(400) if not held else "")
+            result = run_velkin(["svs.cfg"], self.directory)
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=120)
+        self.expect_unchanged(self.directory, result, CANNOT_WRITE, modes=False)
+
+    def test_symbolic_link(self):
+        """arena.conf a symbolic link (Wine shows a Unix one as the file it
+        leads to): the link stays, the file it leads to is replaced beside
+        itself and kept as its own backup, announced by its full name."""
+        head, conf = reference(CONFIG)
+        for name, text, destination in [
+                ("in the same folder", "t.conf", "t.conf"),
+                ("relative, into another folder", os.path.join("real", "t.conf"),
+                 os.path.join("real", "t.conf")),
+                ("absolute", self.path(os.path.join("real", "t.conf")),
+                 os.path.join("real", "t.conf"))]:
+            with self.subTest(name):
+                shutil.rmtree(self.directory)
+                os.mkdir(self.directory)
+                os.makedirs(os.path.dirname(self.path(destination)), exist_ok=True)
+                write(self.path("svs.cfg"), CONFIG)
+                write(self.path(destination), EARLIER)
+                os.symlink(text, self.path("arena.conf"))
+                result = run_velkin(["svs.cfg"], self.directory)
+                backup = windows_path(os.path.realpath(self.path(destination))) + ".bak"
+                self.assertEqual((result.status, result.out),
+                                 (0, head + "saving the earlier arena.conf as %s.\n" % backup),
+                                 result)
+                self.assertEqual(os.readlink(self.path("arena.conf")), text)
+                self.assertEqual(read(self.path(destination)), conf)
+                self.assertEqual(read(self.path(destination + ".bak")), EARLIER)
+                expected = {"svs.cfg", "arena.conf", destination, destination + ".bak"}
+                expected |= {os.path.dirname(destination)} - {""}
+                self.assertEqual(self.all_names(self.directory), sorted(expected))
+
+    def test_dangling_link(self):
+        """A dangling link gets its file created where it leads, and stays."""
+        head, conf = reference(CONFIG)
+        os.mkdir(self.path("real"))
+        write(self.path("svs.cfg"), CONFIG)
+        os.symlink(os.path.join("real", "t.conf"), self.path("arena.conf"))
+        listed = subprocess.run([WINE, "cmd", "/c", "dir", "/b", "/a", "arena.conf"],
+                                cwd=self.directory, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=120)
+        if b"arena.conf" not in listed.stdout:
+            self.skipTest("this Wine shows Windows programs no dangling link at all")
+        result = run_velkin(["svs.cfg"], self.directory)
+        self.assertEqual((result.status, result.out), (0, head), result)
+        self.assertEqual(os.readlink(self.path("arena.conf")), os.path.join("real", "t.conf"))
+        self.assertEqual(read(self.path(os.path.join("real", "t.conf"))), conf)
+        self.assertEqual(self.all_names(self.directory),
+                         sorted(["svs.cfg", "arena.conf", "real", os.path.join("real", "t.conf")]))
+
+    def test_drive_relative(self):
+        """-o C:arena.conf names arena.conf in drive C's current folder, not in
+        the current one, which is on another drive: another volume, as on
+        Windows, so that a new file made beside the wrong one cannot be
+        renamed there. Re-run, its backup goes beside it."""
+        prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+        drive_c = os.path.realpath(os.path.join(prefix, "drive_c"))
+        other = "/dev/shm"
+        if not os.path.isdir(other) or os.stat(other).st_dev == os.stat(drive_c).st_dev:
+            self.skipTest("no file system apart from the Wine prefix's at " + other)
+        folder = tempfile.mkdtemp(prefix="velkin-drive-", dir=drive_c)
+        self.addCleanup(shutil.rmtree, folder)
+        work = tempfile.mkdtemp(prefix="velkin-work-", dir=other)
+        self.addCleanup(shutil.rmtree, work)
+        program = windows_path(PROGRAM)
+        # cmd sets a drive's current folder as it leaves the drive.
+        environment = dict(os.environ, VELKIN_C_FOLDER="C:\\" + os.path.basename(folder),
+                           VELKIN_WORK=windows_path(work),
+                           VELKIN_EXE='"%s"' % program if " " in program else program)
+        line = "cd /d %VELKIN_C_FOLDER% && cd /d %VELKIN_WORK% && " \
+               "%VELKIN_EXE% -o C:arena.conf svs.cfg"
+        later = CONFIG.replace("MaxFlags=3", "MaxFlags=5")
+        backup_line = "saving the earlier C:arena.conf as C:\\%s\\arena.conf.bak.\n" \
+            % os.path.basename(folder)
+        for config, backup, names in [(CONFIG, None, ["arena.conf"]),
+                                      (later, CONFIG, ["arena.conf", "arena.conf.bak"])]:
+            with self.subTest("re-run" if backup else "first run"):
+                write(os.path.join(work, "svs.cfg"), config)
+                done = subprocess.run([WINE, "cmd", "/c", line], cwd=work, env=environment,
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+                result = Result(done.returncode, fold_crlf(done.stdout), fold_crlf(done.stderr))
+                head, conf = reference(config)
+                self.assertEqual((result.status, result.out),
+                                 (0, head + (backup_line if backup else "")), result)
+                self.assertEqual(read(os.path.join(folder, "arena.conf")), conf)
+                if backup:
+                    self.assertEqual(read(os.path.join(folder, "arena.conf.bak")),
+                                     reference(backup)[1])
+                self.assertEqual(sorted(os.listdir(folder)), names)
+                self.assertEqual(os.listdir(work), ["svs.cfg"])
+
+    def test_name_windows_trims(self):
+        """Windows drops the dots and spaces that end a name: -o arena.conf.
+        writes arena.conf, and its backup is arena.conf.bak, not
+        arena.conf..bak; messages name the output as given."""
+        head, conf = reference(CONFIG)
+        for given in ("arena.conf.", "arena.conf. ."):
+            with self.subTest(given):
+                self.prepare(self.directory)
+                result = run_velkin(["-o", given, "svs.cfg"], self.directory)
+                self.assertEqual((result.status, result.out),
+                                 (0, head + "saving the earlier %s as arena.conf.bak.\n" % given),
+                                 result)
+                self.assertEqual(read(self.path("arena.conf")), conf)
+                self.assertEqual(read(self.path("arena.conf.bak")), EARLIER)
+                self.expect_names(self.directory)
+
+    def test_numbered_backup_here(self):
+        """--backup=numbered in the current folder counts on from the numbered
+        backups there."""
+        head, conf = reference(CONFIG)
+        self.prepare(self.directory)
+        write(self.path("arena.conf.~9~"), EARLIER_BACKUP)
+        result = run_velkin(["--backup=numbered", "svs.cfg"], self.directory)
+        self.assertEqual((result.status, result.out),
+                         (0, head + "saving the earlier arena.conf as arena.conf.~10~.\n"), result)
+        self.assertEqual(read(self.path("arena.conf")), conf)
+        self.assertEqual(read(self.path("arena.conf.~10~")), EARLIER)
+        self.expect_names(self.directory, ["arena.conf.~9~", "arena.conf.~10~"])
+
+
 GROUPS = {"faults": [Faults, TargetGone], "order": [Order], "poller": [PollerTest],
-          "concurrent": [Concurrent], "ctrl_c": [CtrlC], "fat_image": [FatImage]}
+          "concurrent": [Concurrent], "ctrl_c": [CtrlC], "fat_image": [FatImage],
+          "windows": [WindowsNames]}
 
 
 def main():
-    global PROGRAM, WINE, CTRL_C
+    global PROGRAM, WINE, CTRL_C, HOLD
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("group", choices=sorted(GROUPS) + ["all"])
     parser.add_argument("--program", required=True, help="velkin, or velkin.exe with --wine")
     parser.add_argument("--wine", help="the wine64 loader, to run a Windows build")
     parser.add_argument("--ctrl-c", help="the Ctrl-C helper program (Windows)")
+    parser.add_argument("--hold", help="the helper program that holds a file open (Windows)")
     options = parser.parse_args()
     PROGRAM = os.path.abspath(options.program)
     WINE, CTRL_C = options.wine, options.ctrl_c and os.path.abspath(options.ctrl_c)
+    HOLD = options.hold and os.path.abspath(options.hold)
     if WINE:
         # The first program of a fresh Wine server starts the prefix's own
         # services, which would keep a run's output pipes open after it.
