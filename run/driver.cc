@@ -24,6 +24,7 @@
 #include "run/wildcard.h"
 #include "sys/console.h"
 #include "sys/files.h"
+#include "sys/lock.h"
 
 namespace {
 
@@ -203,6 +204,15 @@ class Run {
       return failed_;
     }
 
+    // Runs on one output take turns from here to the end of the replacement,
+    // so that each reads, and keeps as its backup, what the one before wrote.
+    const auto note = [this, &output](const char* text) {
+      if (options_.quiet) return;
+      messages_.flushed();
+      std::fputs(message::fill_in(text, output.name).c_str(), stderr);
+    };
+    const sys::OutputLock lock(output.path, [&note] { note(message::kLockWaiting); });
+    if (lock.failed()) note(message::kLockUnavailable);
     const Earlier earlier = read_earlier(output.path, comparing_);
     if (!earlier.readable) {
       messages_.fail(message::fill_in(message::kCannotRead, output.name));
