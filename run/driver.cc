@@ -210,6 +210,7 @@ class Run {
       if (options_.quiet) return;
       messages_.flushed();
       std::fputs(message::fill_in(text, output.name).c_str(), stderr);
+      std::fflush(stderr);  // before the wait, where a C runtime buffers it
     };
     const sys::OutputLock lock(output.path, [&note] { note(message::kLockWaiting); });
     if (lock.failed()) note(message::kLockUnavailable);

@@ -482,9 +482,8 @@ class PollerTest(unittest.TestCase):
 
 class Concurrent(unittest.TestCase):
     """Four runs at once in one directory, round after round, each with its own
-    configuration: on POSIX each one replaces arena.conf; on Windows one may
-    instead fail cleanly (a file another run holds open cannot be replaced);
-    arena.conf is always one whole file, and nothing else remains."""
+    configuration: each one replaces arena.conf, taking its turn; arena.conf
+    is always one whole file, and nothing else remains."""
 
     def test_runs_at_once(self):
         rounds, width = (2, 4) if on_windows() else (16, 4)
@@ -514,14 +513,10 @@ class Concurrent(unittest.TestCase):
             for key, result in outcomes:
                 with self.subTest("run %d of round %d" % (key[1], key[0])):
                     head = expected[key][0]
-                    replaced = Result(0, head + BACKUP_LINE, "")
-                    if on_windows() and result.status == 1:
-                        self.assertEqual(result.out, head + BACKUP_LINE + CANNOT_WRITE, result)
-                    else:
-                        self.assertEqual((result.status, result.out),
-                                         (replaced.status, replaced.out), result)
-                        if not on_windows():
-                            self.assertEqual(without_waiting(result.err), "")
+                    self.assertEqual((result.status, result.out), (0, head + BACKUP_LINE),
+                                     result)
+                    if not on_windows():
+                        self.assertEqual(without_waiting(result.err), "")
             self.assertEqual(poller.missing, 0, "times arena.conf was missing")
             self.assertEqual(poller.torn, [], "contents neither old nor new")
             self.assertIn(read(os.path.join(directory, "arena.conf")), wholes)
@@ -550,8 +545,11 @@ TURN_ROWS = [
     ("a kept block, with --check and -o", KEPT_EARLIER, [PLAIN, HERE, AROUND, CHECK] * 3, 6),
     ("twenty runs", KEPT_EARLIER, [PLAIN] * 8 + [HERE, AROUND] * 4 + [CHECK] * 4, 3),
 ]
+# velkin.exe lists the current folder as "." for a bare arena.conf, where
+# FindFirstFile finds only names beginning with "."; so the numbered backups
+# of this table name the folder.
 WINE_TURN_ROWS = [
-    ("a kept block, with --check and -o", KEPT_EARLIER, [PLAIN, HERE, AROUND, CHECK], 1),
+    ("a kept block, with --check and -o", KEPT_EARLIER, [HERE, AROUND, HERE, CHECK], 1),
 ]
 
 _conversions = {}
@@ -664,6 +662,8 @@ class LockHolder:
 
     def end(self):
         """Ends the holder; one that still holds the lock ends holding it."""
+        if self.process.stdin.closed:
+            return
         if on_windows():
             self.process.stdin.write(b"abandon\n")
             self.process.stdin.flush()
@@ -722,7 +722,8 @@ class TakingTurns(unittest.TestCase):
         chain = [read(os.path.join(directory, numbered[n])) for n in sorted(numbered)]
         chain.append(read(os.path.join(directory, "arena.conf")))
         writers = [i for i, (_, _, writes) in enumerate(runs) if writes]
-        self.assertEqual(len(chain), len(writers) + (earlier is not None), "files in the chain")
+        self.assertEqual(len(chain), len(writers) + (earlier is not None),
+                         "files in the chain after %r" % results)
         if earlier is not None:
             self.assertEqual(chain[0], earlier, "the earlier file, first backup")
         for i, ((_, name, writes), result) in enumerate(zip(runs, results)):
