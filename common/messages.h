@@ -52,6 +52,9 @@ constexpr char kMapDefault[] = "using default map name (%s).\n";
 // Replacing the output: arena.conf, or the file -o names (as given).
 constexpr char kKeeping[] = "keeping the changed settings of the earlier %s.\n";
 constexpr char kBackup[] = "saving the earlier %s as %s.\n";
+// Runs on one output take turns; these go to standard error.
+constexpr char kLockWaiting[] = "waiting for another run on %s to finish.\n";
+constexpr char kLockUnavailable[] = "cannot lock %s against other runs; going on without.\n";
 // --check: whether the output already holds what a run would write.
 constexpr char kUpToDate[] = "%s is up to date.\n";
 constexpr char kWouldChange[] = "%s would change.\n";

@@ -24,6 +24,7 @@
 #include "run/wildcard.h"
 #include "sys/console.h"
 #include "sys/files.h"
+#include "sys/lock.h"
 
 namespace {
 
@@ -194,6 +195,16 @@ class Run {
       return failed_;
     }
 
+    // Runs on one output take turns from here to the end of the replacement,
+    // so that each reads, and keeps as its backup, what the one before wrote.
+    const auto note = [this, &output](const char* text) {
+      if (options_.quiet) return;
+      messages_.flushed();
+      std::fputs(message::fill_in(text, output.name).c_str(), stderr);
+      std::fflush(stderr);  // before the wait, where a C runtime buffers it
+    };
+    const sys::OutputLock lock(output.path, [&note] { note(message::kLockWaiting); });
+    if (lock.failed()) note(message::kLockUnavailable);
     Earlier earlier;
     if (!read_earlier(output, earlier)) return failed_;
     // The bytes to write: views into `converted` and the earlier file.

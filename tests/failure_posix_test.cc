@@ -786,6 +786,103 @@ TEST(ArenaConfFile, OtherUsersFileInAStickyDirectoryLeavesNothing) {
   EXPECT_EQ(entries(dir.path()), 2u);
 }
 
+const std::string kLockUnavailable =
+    "cannot lock arena.conf against other runs; going on without.\n";
+
+// The lock that runs on one output take turns by: a try that fails is said
+// once, on stderr, and the run goes on, as it does after EINTR (tried again)
+// and after a wait for the holder of a lock taken.
+TEST(OutputLock, WhatTheSystemSays) {
+  if (const char* why = why_no_injection()) GTEST_SKIP() << why;
+  auto lay_out = [](const TempDir& dir) {
+    dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
+    dir.write("arena.conf", kEarlier);
+  };
+  TempDir alone;
+  lay_out(alone);
+  ASSERT_EQ(run_program(VELKIN_PROGRAM, {"svs.cfg"}, alone.path()).status, 0);
+  const struct {
+    std::string injection;
+    const char* option;  // "" for none
+    std::string err;
+  } cases[] = {
+      {"inject=flock:error=EINTR:when=1", "", ""},
+      {"inject=flock:error=EAGAIN:when=1", "",
+       "waiting for another run on arena.conf to finish.\n"},
+      {"inject=flock:error=ENOLCK", "", kLockUnavailable},
+      {"inject=flock:error=EOPNOTSUPP", "", kLockUnavailable},
+      {"inject=flock:error=ENOLCK", "-q", ""},
+      {"inject=openat:error=EIO:when=" + when_of(lay_out, {}, "openat", "\".\", O_RDONLY"), "",
+       kLockUnavailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.injection + " " + c.option);
+    TempDir dir;
+    lay_out(dir);
+    std::vector<std::string> arguments = {"-f", "-qq",       "-o",           "/dev/null",
+                                          "-e", c.injection, VELKIN_PROGRAM, "svs.cfg"};
+    if (*c.option) arguments.push_back(c.option);
+    ProgramResult result = run_program("/usr/bin/strace", arguments, dir.path());
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(dir.read("arena.conf"), alone.read("arena.conf"));
+    EXPECT_EQ(dir.read("arena.conf.bak"), kEarlier);
+    EXPECT_EQ(leftovers(dir.path()), 0u);
+  }
+}
+
+// A folder that may be written but not read (mode 0300) cannot be opened to
+// be locked: each run says so and goes on.
+TEST(OutputLock, FolderThatCannotBeRead) {
+  if (!can_switch_user()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  const std::string config = "[Flag]\nMaxFlags=2\n";
+  TempDir alone;
+  alone.write("svs.cfg", config);
+  ASSERT_EQ(run_program(VELKIN_PROGRAM, {"svs.cfg"}, alone.path()).status, 0);
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    bool earlier;
+    int status;
+    std::string last_line;  // of stdout
+    std::string err;
+  } cases[] = {
+      {"no earlier file", {}, false, 0, "generating map name from .cfg name.\n", kLockUnavailable},
+      {"an earlier file",
+       {},
+       true,
+       0,
+       "saving the earlier arena.conf as arena.conf.bak.\n",
+       kLockUnavailable},
+      {"--check", {"--check"}, true, 1, "arena.conf would change.\n", kLockUnavailable},
+      {"quiet", {"-q"}, true, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [name, bytes] :
+         {std::pair{"svs.cfg", config}, std::pair{"arena.conf", kEarlier}}) {
+      if (!c.earlier && std::string(name) == "arena.conf") continue;
+      ASSERT_EQ(chown(dir.write(name, bytes).c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0300));
+    std::vector<std::string> arguments = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                          VELKIN_PROGRAM, "svs.cfg"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ProgramResult result = run_program("/usr/bin/setpriv", arguments, dir.path());
+    if (result.out.find("cannot open") != std::string::npos) {
+      GTEST_SKIP() << "nobody cannot reach " << dir.path();
+    }
+    EXPECT_EQ(result.status, c.status) << result.out;
+    EXPECT_EQ(last_line(result.out), c.last_line);
+    EXPECT_EQ(result.err, c.err);
+    const bool writes = c.status == 0;
+    EXPECT_EQ(dir.read("arena.conf"), writes ? alone.read("arena.conf") : kEarlier);
+    EXPECT_EQ(dir.read("arena.conf.bak"), writes && c.earlier ? kEarlier : "<missing>");
+  }
+}
+
 // Tight limits: a small stack, and memory that runs out somewhere in the run.
 TEST(Limits, SmallStack) {
   TempDir dir;

@@ -3,8 +3,9 @@
 // right outcome: most end the run with status 1 and leave arena.conf (with its
 // mode) and arena.conf.bak byte for byte as they were; the few whose failure
 // changes nothing the user relies on (flushing the directory after the
-// rename, giving the new file its owner, stdio's own probes) end with status 0
-// and exactly the new files. A killed run leaves the old file or the new one.
+// rename, giving the new file its owner, stdio's own probes, the lock against
+// other runs) end with status 0 and exactly the new files. A killed run leaves
+// the old file or the new one.
 // Runs with --diff or --check leave every file as it was, whatever fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -97,6 +98,10 @@ bool failure_is_harmless(const std::vector<Call>& traced, std::size_t i) {
       opened[returned_fd(line)] = "earlier";
     }
     if (line.find("O_CREAT|O_EXCL") != std::string::npos) opened[returned_fd(line)] = "new";
+    if (!in_place && starts(line, "openat(AT_FDCWD, \".\", O_RDONLY") &&
+        line.find("O_PATH") == std::string::npos) {
+      opened[returned_fd(line)] = "lock";
+    }
     if (starts(line, "read(") && opened[line.substr(5, line.find(',') - 5)] == "input") {
       settings_read = true;
     }
@@ -119,6 +124,10 @@ bool failure_is_harmless(const std::vector<Call>& traced, std::size_t i) {
          line.find("SIGPIPE") != std::string::npos || line.find("SIGXFSZ") != std::string::npos ||
          (starts(line, "rt_sigaction(") && line.find("SIG_DFL") != std::string::npos &&
           line.find("}, NULL, 8)") != std::string::npos) ||
+         // the lock against other runs, without which the run goes on
+         (!in_place && starts(line, "openat(AT_FDCWD, \".\", O_RDONLY") &&
+          line.find("O_PATH") == std::string::npos) ||
+         (starts(line, "flock(") && opened[fd] == "lock") ||
          // closing what was read whole, or opened to ask whether it may be written
          (starts(line, "close(") && opened[fd] != "" && opened[fd] != "new") ||
          // once the new file is in place: the check that the second name went,

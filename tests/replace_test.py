@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """arena.conf is replaced safely, proved on the real program, native or under Wine.
 
-    replace_test.py GROUP --program VELKIN [--wine WINE64 [--ctrl-c HELPER.exe] [--hold HELPER.exe]]
+    replace_test.py GROUP --program VELKIN
+                    [--wine WINE64 [--ctrl-c HELPER.exe] [--hold HELPER.exe]
+                     [--hold-lock HELPER.exe]]
 
 GROUP is one of:
   faults      each step of a replacement failed in turn on a fault-injecting
               file system (faultfs.py): the run ends with its one right outcome
   order       the steps in their order, with fresh hidden temporary names
   poller      arena.conf never missing or torn while it is replaced again and again
-  concurrent  several runs at once in one directory
+  concurrent  several runs at once in one directory: they take turns on one
+              output; a run waits for the lock's holder, and goes once the
+              holder lets go or ends without letting go
   ctrl_c      Ctrl-C (SIGINT, or a console Ctrl-C under Wine) while a write is slowed
   fat_image   a FAT file system (mkfs.fat, fusefat): convert, re-run, a full disk
   windows     what Windows alone has, under Wine: a file another program holds
@@ -40,6 +44,7 @@ PROGRAM = None
 WINE = None
 CTRL_C = None
 HOLD = None
+HOLD_LOCK = None
 
 CONFIG = "[Flag]\nMaxFlags=3\n[Notes]\nMapName=alpha\n"
 EARLIER = b"; the earlier arena.conf\n[Flag]\nSpawnRadius = 40\n"
@@ -52,6 +57,7 @@ CANNOT_WRITE = "cannot write arena.conf.\n"
 TEMPORARY_NAME = re.compile(r"^/\.velkin-[A-Za-z0-9]{6}$")
 STATUS_CONTROL_C_EXIT = 0xC000013A
 STEP_BOUND = 60  # seconds a step under Wine may take before a test fails: far beyond any load
+WAITING = "waiting for another run on %s to finish.\n"
 
 
 def on_windows():
@@ -66,6 +72,9 @@ class Result:
 
     def __repr__(self):
         return "status %s, stdout %r, stderr %r" % (self.status, self.out, self.err[-400:])
+
+    def __eq__(self, other):
+        return (self.status, self.out, self.err) == (other.status, other.out, other.err)
 
 
 def windows_path(path):
@@ -87,6 +96,12 @@ def run_velkin(arguments, directory):
     done = subprocess.run(command(arguments), cwd=directory, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=120)
     return Result(done.returncode, fold_crlf(done.stdout), fold_crlf(done.stderr))
+
+
+def without_waiting(err, name="arena.conf"):
+    """Standard error less the note that the run waited for another: whether
+    runs started at once meet is up to the scheduler."""
+    return err.replace(WAITING % name, "", 1)
 
 
 def read(path):
@@ -493,9 +508,8 @@ class PollerTest(unittest.TestCase):
 
 class Concurrent(unittest.TestCase):
     """Four runs at once in one directory, round after round, each with its own
-    configuration: on POSIX each one replaces arena.conf; on Windows one may
-    instead fail cleanly (a file another run holds open cannot be replaced);
-    arena.conf is always one whole file, and nothing else remains."""
+    configuration: each one replaces arena.conf, taking its turn; arena.conf
+    is always one whole file, and nothing else remains."""
 
     def test_runs_at_once(self):
         rounds, width = (2, 4) if on_windows() else (16, 4)
@@ -525,14 +539,10 @@ class Concurrent(unittest.TestCase):
             for key, result in outcomes:
                 with self.subTest("run %d of round %d" % (key[1], key[0])):
                     head = expected[key][0]
-                    replaced = Result(0, head + BACKUP_LINE, "")
-                    if on_windows() and result.status == 1:
-                        self.assertEqual(result.out, head + BACKUP_LINE + CANNOT_WRITE, result)
-                    else:
-                        self.assertEqual((result.status, result.out),
-                                         (replaced.status, replaced.out), result)
-                        if not on_windows():
-                            self.assertEqual(result.err, "")
+                    self.assertEqual((result.status, result.out), (0, head + BACKUP_LINE),
+                                     result)
+                    if not on_windows():
+                        self.assertEqual(without_waiting(result.err), "")
             self.assertEqual(poller.missing, 0, "times arena.conf was missing")
             self.assertEqual(poller.torn, [], "contents neither old nor new")
             self.assertIn(read(os.path.join(directory, "arena.conf")), wholes)
@@ -578,6 +588,332 @@ class TargetGone(Mounted):
                 self.assertEqual(sorted(os.listdir(self.fs.backing)), ["arena.conf.bak", "svs.cfg"])
                 self.assertEqual(read(os.path.join(self.fs.backing, "arena.conf.bak")),
                                  EARLIER_BACKUP)
+
+
+# An earlier arena.conf with a block of the operator's, which every run keeps.
+KEPT_EARLIER = (b"; an arena.conf of my own\n[General]\nMap = old.lvl\n\n"
+                b"; changed settings:\nKill:Reward = 5\r\nMisc:Greeting = hi\n")
+
+# What a run started with the others does: (options, how messages name its
+# output, whether it writes). "sub/../arena.conf" names the folder otherwise.
+PLAIN = ([], "arena.conf", True)
+HERE = (["-o", "."], None, True)  # ./arena.conf with the platform's separator
+AROUND = (["--output=sub/../arena.conf"], "sub/../arena.conf", True)
+CHECK = (["--check"], "arena.conf", False)
+
+# (name, the earlier arena.conf or None, the runs started at once, rounds).
+TURN_ROWS = [
+    ("two runs, no earlier file", None, [PLAIN, PLAIN], 16),
+    ("eight runs, no earlier file", None, [PLAIN] * 8, 6),
+    ("a kept block, with --check and -o", KEPT_EARLIER, [PLAIN, HERE, AROUND, CHECK] * 3, 6),
+    ("twenty runs", KEPT_EARLIER, [PLAIN] * 8 + [HERE, AROUND] * 4 + [CHECK] * 4, 3),
+]
+# Under Wine a small table: each velkin.exe start costs about a second.
+WINE_TURN_ROWS = [
+    ("a kept block, with --check and -o", KEPT_EARLIER, [HERE, AROUND, HERE, CHECK], 1),
+]
+
+_conversions = {}
+
+
+def conversion(map_name, earlier):
+    """(stdout, arena.conf) of `velkin --backup=none svs.cfg MAP` over `earlier`
+    (None: no earlier file), alone in a fresh directory."""
+    key = (map_name, earlier)
+    if key not in _conversions:
+        directory = tempfile.mkdtemp(prefix="velkin-reference-")
+        try:
+            write(os.path.join(directory, "svs.cfg"), CONFIG)
+            if earlier is not None:
+                write(os.path.join(directory, "arena.conf"), earlier)
+            result = run_velkin(["--backup=none", "svs.cfg", map_name], directory)
+            conf = read(os.path.join(directory, "arena.conf"))
+            assert result.status == 0 and conf != earlier, "a conversion failed: %r" % result
+            _conversions[key] = (result.out, conf)
+        finally:
+            shutil.rmtree(directory)
+    return _conversions[key]
+
+
+class Background:
+    """A run of velkin going on, its standard error read as it comes."""
+
+    def __init__(self, arguments, directory):
+        self.process = subprocess.Popen(command(arguments), cwd=directory,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+        self.err = b""
+        self.ended = False
+        self.changed = threading.Condition()
+        self.reader = threading.Thread(target=self.read_err, daemon=True)
+        self.reader.start()
+
+    def read_err(self):
+        while True:
+            block = os.read(self.process.stderr.fileno(), 4096)
+            with self.changed:
+                self.err += block
+                self.ended = not block
+                self.changed.notify_all()
+            if not block:
+                return
+
+    def wait_for_err(self, text):
+        """Whether `text` came on standard error before the run ended (or
+        STEP_BOUND seconds passed: far beyond any load)."""
+        deadline = time.monotonic() + STEP_BOUND
+        with self.changed:
+            while text not in fold_crlf(self.err):
+                left = deadline - time.monotonic()
+                if self.ended or left <= 0:
+                    return False
+                self.changed.wait(left)
+        return True
+
+    def finish(self):
+        try:
+            out = self.process.stdout.read()
+            self.process.wait(timeout=120)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+        self.reader.join()
+        return Result(self.process.returncode, fold_crlf(out), fold_crlf(self.err))
+
+
+# The lock holder of POSIX tests: flock on the folder, as the lock is
+# documented, by code that is not velkin's.
+HOLD_FOLDER = """if True:
+    import fcntl, os, sys
+    folder = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)
+    fcntl.flock(folder, fcntl.LOCK_EX)
+    print("held", flush=True)
+    if sys.stdin.readline() == "release\\n":
+        fcntl.flock(folder, fcntl.LOCK_UN)
+        print("released", flush=True)
+    sys.stdin.read()
+"""
+
+
+class LockHolder:
+    """Another process holding the lock of runs on `output`: on POSIX, flock on
+    its folder; on Windows the helper program, which takes it as velkin does,
+    given the full path in capitals. It lets go, or ends without letting go
+    (killed on POSIX; on Windows ended without releasing the mutex)."""
+
+    def __init__(self, output):
+        if on_windows():
+            holder = [WINE, HOLD_LOCK, windows_path(output).upper()]
+        else:
+            holder = [sys.executable, "-c", HOLD_FOLDER, os.path.dirname(output)]
+        self.process = subprocess.Popen(holder, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        line = self.process.stdout.readline()
+        if line.strip() != b"held":
+            self.end()
+            raise AssertionError("the lock holder said %r" % line)
+
+    def release(self):
+        self.process.stdin.write(b"release\n")
+        self.process.stdin.flush()
+        line = self.process.stdout.readline()
+        if line.strip() != b"released":
+            raise AssertionError("the lock holder said %r" % line)
+
+    def end(self):
+        """Ends the holder; one that still holds the lock ends holding it."""
+        if self.process.stdin.closed:
+            return
+        if on_windows():
+            self.process.stdin.write(b"abandon\n")
+            self.process.stdin.flush()
+        else:
+            self.process.kill()
+        self.process.stdin.close()
+        self.process.wait(timeout=120)
+
+
+class TakingTurns(unittest.TestCase):
+    """Runs on one output take turns, each from reading the earlier file to the
+    end of its replacement: started together, every run ends as it would
+    alone, and with numbered backups arena.conf and its backups form one chain
+    in which each run's output appears exactly once, kept block and all."""
+
+    maxDiff = None
+
+    def test_runs_at_once(self):
+        for name, earlier, runs, rounds in WINE_TURN_ROWS if on_windows() else TURN_ROWS:
+            directory = tempfile.mkdtemp(prefix="velkin-turns-")
+            try:
+                os.mkdir(os.path.join(directory, "sub"))
+                maps = ["m%02d.lvl" % i for i in range(len(runs))]
+                for r in range(rounds):
+                    with self.subTest("%s, round %d" % (name, r)):
+                        self.round(directory, earlier, runs, maps)
+            finally:
+                shutil.rmtree(directory)
+
+    def round(self, directory, earlier, runs, maps):
+        for entry in os.listdir(directory):
+            if entry != "sub":
+                os.unlink(os.path.join(directory, entry))
+        write(os.path.join(directory, "svs.cfg"), CONFIG)
+        if earlier is not None:
+            write(os.path.join(directory, "arena.conf"), earlier)
+        processes = [subprocess.Popen(command(["--backup=numbered", "svs.cfg", maps[i]] + options),
+                                      cwd=directory, stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                     for i, (options, _, _) in enumerate(runs)]
+        results = []
+        for process in processes:
+            out, err = process.communicate(timeout=120)
+            results.append(Result(process.returncode, fold_crlf(out), fold_crlf(err)))
+
+        # The chain: arena.conf.~1~, ~2~ ... and arena.conf last.
+        numbered = {}
+        for entry in os.listdir(directory):
+            match = re.fullmatch(r"arena\.conf\.~([0-9]+)~", entry)
+            if match:
+                numbered[int(match.group(1))] = entry
+        self.assertEqual(sorted(os.listdir(directory)),
+                         sorted(["svs.cfg", "sub", "arena.conf"] + list(numbered.values())),
+                         "names left")
+        self.assertEqual(sorted(numbered), list(range(1, len(numbered) + 1)))
+        chain = [read(os.path.join(directory, numbered[n])) for n in sorted(numbered)]
+        chain.append(read(os.path.join(directory, "arena.conf")))
+        writers = [i for i, (_, _, writes) in enumerate(runs) if writes]
+        self.assertEqual(len(chain), len(writers) + (earlier is not None),
+                         "files in the chain after %r" % results)
+        if earlier is not None:
+            self.assertEqual(chain[0], earlier, "the earlier file, first backup")
+        for i, ((_, name, writes), result) in enumerate(zip(runs, results)):
+            with self.subTest("run %d" % i):
+                name = name or "." + ("\\" if on_windows() else "/") + "arena.conf"
+                head, conf = conversion(maps[i], earlier)
+                kept = "keeping the changed settings of the earlier %s.\n"
+                head = head.replace(kept % "arena.conf", kept % name)
+                if writes:
+                    # The one before it in the chain is what it read, and kept.
+                    at = [n for n, whole in enumerate(chain) if whole == conf]
+                    self.assertEqual(len(at), 1, "places of its output in the chain")
+                    backup = "" if at[0] == 0 else "saving the earlier %s as %s.~%d~.\n" % (
+                        name, name, at[0])
+                    self.assertEqual((result.status, result.out), (0, head + backup), result)
+                else:
+                    self.assertEqual((result.status, result.out),
+                                     (1, head + "%s would change.\n" % name), result)
+                if not on_windows():
+                    self.assertEqual(without_waiting(result.err, name), "")
+
+    def test_holder_lets_go(self):
+        """A run waits for the lock's holder, saying so, and goes on once it
+        lets go or ends without letting go; under --each each file's run
+        takes the lock of its own output in turn."""
+        head, conf = reference(CONFIG)
+        note = WAITING % "arena.conf"
+        # (name, platforms, the holder's end, options, (status, stdout) once it has gone)
+        rows = [
+            ("released", "pw", LockHolder.release, [], (0, head + BACKUP_LINE)),
+            ("ended holding it", "pw", LockHolder.end, [], (0, head + BACKUP_LINE)),
+            ("--check, released", "p", LockHolder.release, ["--check"],
+             (1, head + "arena.conf would change.\n")),
+        ]
+        for name, platforms, let_go, options, outcome in rows:
+            if ("w" if on_windows() else "p") not in platforms:
+                continue
+            with self.subTest(name):
+                directory = tempfile.mkdtemp(prefix="velkin-held-")
+                holder = None
+                try:
+                    write(os.path.join(directory, "svs.cfg"), CONFIG)
+                    write(os.path.join(directory, "arena.conf"), EARLIER)
+                    holder = LockHolder(os.path.join(directory, "arena.conf"))
+                    run = Background(["svs.cfg"] + options, directory)
+                    waited = run.wait_for_err(note)
+                    let_go(holder)
+                    result = run.finish()
+                    self.assertTrue(waited, "no note that it waits: %r" % result)
+                    self.assertEqual((result.status, result.out), outcome, result)
+                    if not on_windows():
+                        self.assertEqual(result.err, note)
+                    writes = outcome[0] == 0
+                    self.assertEqual(read(os.path.join(directory, "arena.conf")),
+                                     conf if writes else EARLIER)
+                    self.assertEqual(read(os.path.join(directory, "arena.conf.bak")),
+                                     EARLIER if writes else None)
+                finally:
+                    if holder:
+                        holder.end()
+                    shutil.rmtree(directory)
+
+    def test_each_takes_turns_file_by_file(self):
+        if on_windows():
+            self.skipTest("the native run shows it; Wine is slow")
+        directory = tempfile.mkdtemp(prefix="velkin-held-")
+        holder = None
+        try:
+            for folder in ("a", "b"):
+                os.mkdir(os.path.join(directory, folder))
+                write(os.path.join(directory, folder, "svs.cfg"), CONFIG)
+            alone = tempfile.mkdtemp(prefix="velkin-reference-")
+            try:
+                shutil.copytree(directory, alone, dirs_exist_ok=True)
+                expected = run_velkin(["--each", "a/svs.cfg", "b/svs.cfg"], alone)
+                self.assertEqual(expected.status, 0, expected)
+            finally:
+                shutil.rmtree(alone)
+            _, conf = reference(CONFIG)
+            holder = LockHolder(os.path.join(directory, "b", "arena.conf"))
+            run = Background(["--each", "a/svs.cfg", "b/svs.cfg"], directory)
+            waited = run.wait_for_err(WAITING % "b/arena.conf")
+            # One at a time: a's run is over, its lock let go, before b's waits.
+            first = read(os.path.join(directory, "a", "arena.conf"))
+            holder.release()
+            result = run.finish()
+            self.assertTrue(waited, "no note that it waits: %r" % result)
+            self.assertEqual(first, conf)
+            self.assertEqual(result, Result(0, expected.out, WAITING % "b/arena.conf"))
+            self.assertEqual(read(os.path.join(directory, "b", "arena.conf")), conf)
+        finally:
+            if holder:
+                holder.end()
+            shutil.rmtree(directory)
+
+    def test_run_killed_holding_the_lock(self):
+        """A run killed as it makes the backup's second name (the lock held)
+        holds nothing: the next goes at once and keeps the earlier file."""
+        if on_windows():
+            self.skipTest("a holder ended without releasing stands for it under Wine")
+        strace = shutil.which("strace")
+        if not strace:
+            self.skipTest("strace is not installed")
+        directory = tempfile.mkdtemp(prefix="velkin-killed-")
+        try:
+            write(os.path.join(directory, "svs.cfg"), CONFIG)
+            write(os.path.join(directory, "arena.conf"), EARLIER)
+            trace = os.path.join(directory, "trace")
+            killed = subprocess.run(
+                [strace, "-f", "-qq", "-o", trace, "-e", "trace=flock,/^link(at)?$",
+                 "-e", "inject=/^link(at)?$:signal=SIGKILL", PROGRAM, "svs.cfg"],
+                cwd=directory, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+            self.assertEqual(killed.returncode, -signal.SIGKILL, killed)
+            calls = [line.split(None, 1)[1] for line in read(trace).decode().splitlines()]
+            os.unlink(trace)
+            self.assertRegex(calls[0], r"^flock\(\d+, LOCK_EX\|LOCK_NB\) += 0$")
+            self.assertRegex(calls[1], r"^link(at)?\(.*\"arena\.conf\"")
+            head, conf = reference(CONFIG)
+            result = run_velkin(["svs.cfg"], directory)
+            self.assertEqual(result, Result(0, head + BACKUP_LINE, ""))
+            self.assertEqual(read(os.path.join(directory, "arena.conf")), conf)
+            self.assertEqual(read(os.path.join(directory, "arena.conf.bak")), EARLIER)
+            # The killed run's new file stays, as any run killed outright leaves it.
+            left = sorted(set(os.listdir(directory)) - {"svs.cfg", "arena.conf", "arena.conf.bak"})
+            self.assertEqual(len(left), 1, left)
+            self.assertRegex("/" + left[0], TEMPORARY_NAME)
+            self.assertEqual(read(os.path.join(directory, left[0])), conf)
+        finally:
+            shutil.rmtree(directory)
 
 
 class CtrlC(Mounted):
@@ -996,22 +1332,24 @@ class WindowsNames(ReplacementCase):
 
 
 GROUPS = {"faults": [Faults, TargetGone], "order": [Order], "poller": [PollerTest],
-          "concurrent": [Concurrent], "ctrl_c": [CtrlC], "fat_image": [FatImage],
+          "concurrent": [Concurrent, TakingTurns], "ctrl_c": [CtrlC], "fat_image": [FatImage],
           "windows": [WindowsNames]}
 
 
 def main():
-    global PROGRAM, WINE, CTRL_C, HOLD
+    global PROGRAM, WINE, CTRL_C, HOLD, HOLD_LOCK
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("group", choices=sorted(GROUPS) + ["all"])
     parser.add_argument("--program", required=True, help="velkin, or velkin.exe with --wine")
     parser.add_argument("--wine", help="the wine64 loader, to run a Windows build")
     parser.add_argument("--ctrl-c", help="the Ctrl-C helper program (Windows)")
     parser.add_argument("--hold", help="the helper program that holds a file open (Windows)")
+    parser.add_argument("--hold-lock", help="the lock-holding helper program (Windows)")
     options = parser.parse_args()
     PROGRAM = os.path.abspath(options.program)
     WINE, CTRL_C = options.wine, options.ctrl_c and os.path.abspath(options.ctrl_c)
     HOLD = options.hold and os.path.abspath(options.hold)
+    HOLD_LOCK = options.hold_lock and os.path.abspath(options.hold_lock)
     if WINE:
         # The first program of a fresh Wine server starts the prefix's own
         # services, which would keep a run's output pipes open after it.
