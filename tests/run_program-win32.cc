@@ -48,8 +48,14 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   startup.hStdError = inheritable((capture.path() / "err").string(), GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION process{};
   ProgramResult result;
-  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     directory.string().c_str(), &startup, &process)) {
+  // Wine on a loaded machine now and then fails to start a process at all; a
+  // start that failed ran nothing, so it is tried again.
+  bool started = false;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             directory.string().c_str(), &startup, &process);
+  }
+  if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     if (GetExitCodeProcess(process.hProcess, &code)) result.status = static_cast<int>(code);
