@@ -342,7 +342,11 @@ class Child {
 TEST(PlantedLinks, FlippedLinkIsNeverRead) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
   record_protected_symlinks();
+#ifdef VELKIN_SANITIZED
+  constexpr int kRuns = 50;  // a sanitized run takes ten times as long to start
+#else
   constexpr int kRuns = 400;
+#endif
   const std::string own = "; the other user's own\n";
   struct Race {
     const char* name;
