@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -145,7 +146,8 @@ std::size_t leftovers(const std::filesystem::path& root) {
   return count;
 }
 
-const std::vector<std::string> kAsNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                            "--clear-groups"};
 
 bool can_switch_user() { return geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0; }
 
@@ -159,17 +161,19 @@ struct Outcome {
   std::string reached;  // when followed
 };
 
-// Runs velkin -q -o `output` on svs.cfg in `dir` (as nobody when `as_nobody`)
+// Runs velkin -q -o `output` (without -o when empty) on svs.cfg in `dir`,
+// under `wrapper` (a program and its arguments: setpriv, strace) when given,
 // and holds it to `expected`.
 void expect_outcome(const TempDir& dir, const std::string& output, const Outcome& expected,
-                    bool as_nobody = false) {
+                    const std::vector<std::string>& wrapper = {}) {
   const Snapshot before = snapshot(dir.path());
-  std::vector<std::string> arguments = {"-q", "-o", output, "svs.cfg"};
+  std::vector<std::string> arguments = {"-q", "svs.cfg"};
+  if (!output.empty()) arguments.insert(arguments.begin() + 1, {"-o", output});
   std::string program = VELKIN_PROGRAM;
-  if (as_nobody) {
+  if (!wrapper.empty()) {
     arguments.insert(arguments.begin(), VELKIN_PROGRAM);
-    arguments.insert(arguments.begin(), kAsNobody.begin(), kAsNobody.end());
-    program = "/usr/bin/setpriv";
+    arguments.insert(arguments.begin(), wrapper.begin() + 1, wrapper.end());
+    program = wrapper[0];
   }
   ProgramResult result = run_program(program, arguments, dir.path());
   EXPECT_EQ(result.status, expected.status);
@@ -182,6 +186,11 @@ void expect_outcome(const TempDir& dir, const std::string& output, const Outcome
     const bool existed = before.count(reached) > 0;
     EXPECT_EQ(dir.read(reached).substr(0, kHeader.size()), kHeader);
     EXPECT_EQ(dir.read(reached + ".bak"), existed ? kEarlier : "<missing>");
+    if (existed) {
+      // The new file has the earlier one's type, mode and owner.
+      const std::string& earlier = before.at(reached);
+      EXPECT_EQ(after[reached].substr(0, earlier.find(':')), earlier.substr(0, earlier.find(':')));
+    }
     after.erase(reached);
     after.erase(reached + ".bak");
     unchanged.erase(reached);
@@ -535,6 +544,8 @@ TEST(Links, PathFormsAsTheKernelReadsThem) {
        "up/arena.conf",
        written("a/arena.conf")},
       {". parts", {}, "./a/./arena.conf", written("a/arena.conf")},
+      {"doubled separators", {{"dl", "a//sub"}}, ".//dl//arena.conf", written("a/sub/arena.conf")},
+      {"a destination of one letter", {{"one", "a"}}, "one/arena.conf", written("a/arena.conf")},
       {"a trailing separator after a folder", {}, "a/", written("a/arena.conf")},
       {"a folder link with a trailing separator",
        {{"dl", "a/sub"}},
@@ -575,6 +586,16 @@ TEST(Links, PathFormsAsTheKernelReadsThem) {
        {{"dangling", "a/new.conf"}},
        "dangling/",
        {1, "cannot create dangling/.\n", "velkin: dangling/: No such file or directory\n", ""}},
+      // Without -o the output is arena.conf whatever it is: a folder there,
+      // through a link, is refused as the folder it is.
+      {"arena.conf a link to a folder, without -o",
+       {{"arena.conf", "a/sub"}},
+       "",
+       {1, "cannot write arena.conf.\n", "velkin: arena.conf: Is a directory\n", ""}},
+      {"arena.conf a link to a folder, given with a separator",
+       {{"arena.conf", "a/sub/"}},
+       "",
+       {1, "cannot write arena.conf.\n", "velkin: arena.conf: Is a directory\n", ""}},
       {"a missing folder, then a separator",
        {},
        "a/missing/",
@@ -593,10 +614,135 @@ TEST(Links, PathFormsAsTheKernelReadsThem) {
     // Where `..` taken from the link's own folder would lead.
     dir.write("arena.conf", kDecoy);
     for (const auto& [at, destination] : row.links) {
+      std::filesystem::remove(dir.path() / at);
       std::filesystem::create_symlink(with_folder(destination, dir.path()), dir.path() / at);
     }
     expect_outcome(dir, with_folder(row.output, dir.path()), row.outcome);
   }
+}
+
+// The backup is named from where the links lead: a relative destination from
+// the link's own folder, an absolute one as it is.
+TEST(Links, BackupIsNamedWhereTheLinksLead) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // at, destination ('@': the folder)
+    std::string output;
+    std::string backup;   // as the run names it
+    std::string reached;  // from the test's folder
+  };
+  const Row rows[] = {
+      {"a relative destination into a folder",
+       {{"links/arena.conf", "s/main.conf"}},
+       "links/arena.conf",
+       "links/s/main.conf.bak",
+       "links/s/main.conf"},
+      {"a relative destination that goes up",
+       {{"links/arena.conf", "../a/arena.conf"}},
+       "links/arena.conf",
+       "links/../a/arena.conf.bak",
+       "a/arena.conf"},
+      {"an absolute destination",
+       {{"links/arena.conf", "@/a/arena.conf"}},
+       "links/arena.conf",
+       "@/a/arena.conf.bak",
+       "a/arena.conf"},
+      {"a folder link, then a file link",
+       {{"dl", "a"}, {"a/arena.conf", "sub/arena.conf"}},
+       "dl/arena.conf",
+       "dl/sub/arena.conf.bak",
+       "a/sub/arena.conf"},
+      {"a chain of two",
+       {{"links/arena.conf", "../hops/hop"}, {"hops/hop", "../a/arena.conf"}},
+       "links/arena.conf",
+       "links/../hops/../a/arena.conf.bak",
+       "a/arena.conf"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    dir.write("svs.cfg", "[Misc]\n");
+    dir.write("a/arena.conf", kEarlier);
+    dir.write("a/sub/arena.conf", kEarlier);
+    dir.write("links/s/main.conf", kEarlier);
+    std::filesystem::create_directory(dir.path() / "hops");
+    for (const auto& [at, destination] : row.links) {
+      std::filesystem::remove(dir.path() / at);
+      std::filesystem::create_symlink(with_folder(destination, dir.path()), dir.path() / at);
+    }
+    ProgramResult result = run_program(VELKIN_PROGRAM, {"-o", row.output, "svs.cfg"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    const std::string said =
+        "saving the earlier " + row.output + " as " + with_folder(row.backup, dir.path()) + ".\n";
+    EXPECT_EQ(result.out.substr(result.out.size() - std::min(result.out.size(), said.size())),
+              said);
+    EXPECT_EQ(dir.read(row.reached).substr(0, kHeader.size()), kHeader);
+    EXPECT_EQ(dir.read(row.reached + ".bak"), kEarlier);
+    EXPECT_EQ(leftovers(dir.path()), 0u);
+  }
+}
+
+// Between the walk's look at a name and its opening, another process may put
+// something else there: the walk then looks again, up to as many times as it
+// would follow links, and fails at once on any other error. strace fails the
+// opening as such a change would, or opens a device in its stead.
+TEST(Links, LooksAgainWhenANameChangesBetweenTwoLooks) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  struct Row {
+    const char* name;
+    const char* opened;  // the name whose opening fails, as the walk opens it in its folder
+    const char* injection;
+    Outcome outcome;
+  };
+  const Outcome looked_again = {0, "", "", "a/arena.conf"};
+  auto failed = [](const std::string& reason) {
+    return Outcome{1, "cannot read a/arena.conf.\n", "velkin: a/arena.conf: " + reason + "\n", ""};
+  };
+  const Row rows[] = {
+      {"the file, a link for a moment", "arena.conf", "error=ELOOP:when=1", looked_again},
+      {"the file, a device that does not open", "arena.conf", "error=ENXIO:when=1", looked_again},
+      {"the file, gone for a moment", "arena.conf", "error=ENOENT:when=1", looked_again},
+      // A device in its place when opened: standard input, /dev/null.
+      {"the file, a device for a moment", "arena.conf", "retval=0:when=1", looked_again},
+      {"the file, changed 40 times", "arena.conf", "error=ELOOP:when=1..40", looked_again},
+      {"the file, changing all the time", "arena.conf", "error=ELOOP:when=1..100",
+       failed("Too many levels of symbolic links")},
+      {"the file, refused", "arena.conf", "error=EACCES:when=1", failed("Permission denied")},
+      {"the folder, a link for a moment", "a", "error=ELOOP:when=1", looked_again},
+      {"the folder, a file for a moment", "a", "error=ENOTDIR:when=1", looked_again},
+      {"the folder, gone for a moment", "a", "error=ENOENT:when=1", looked_again},
+      {"the folder, changed 40 times", "a", "error=ENOTDIR:when=1..40", looked_again},
+      {"the folder, changing all the time", "a", "error=ENOTDIR:when=1..100",
+       failed("Not a directory")},
+      {"the folder, refused", "a", "error=EACCES:when=1", failed("Permission denied")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + ": " + row.injection);
+    TempDir dir;
+    dir.write("svs.cfg", "[Misc]\n");
+    dir.write("a/arena.conf", kEarlier);
+    expect_outcome(dir, "a/arena.conf", row.outcome,
+                   {"/usr/bin/strace", "-f", "--quiet=all", "-o", "/dev/null", "-P", row.opened,
+                    "-e", "trace=openat", "-e", std::string("inject=openat:") + row.injection});
+  }
+}
+
+// A link read whole fills the room its size left for it only when it grew
+// since that size was taken (another link renamed onto its name): its
+// destination is then not the one looked at, and is not followed. strace
+// makes the read say so.
+TEST(Links, LinkThatGrewWhileReadIsNotFollowed) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  dir.write("svs.cfg", "[Misc]\n");
+  dir.write("a/real.conf", kEarlier);
+  std::filesystem::create_symlink("real.conf", dir.path() / "a/arena.conf");
+  // "real.conf" and the room for one more byte.
+  expect_outcome(
+      dir, "a/arena.conf",
+      {1, "cannot read a/arena.conf.\n", "velkin: a/arena.conf: Input/output error\n", ""},
+      {"/usr/bin/strace", "-f", "--quiet=all", "-o", "/dev/null", "-P", "arena.conf", "-e",
+       "trace=readlinkat", "-e", "inject=readlinkat:retval=10"});
 }
 
 // A user who may not search a folder cannot look into it, by its name or
@@ -638,9 +784,9 @@ TEST(Links, SearchPermissionAsAnotherUser) {
     std::filesystem::permissions(dir.path() / "blind", std::filesystem::perms(0733));
     ProgramResult reach = run_program(
         "/usr/bin/setpriv",
-        {kAsNobody[0], kAsNobody[1], kAsNobody[2], "/bin/test", "-r", "svs.cfg"}, dir.path());
+        {kAsNobody[1], kAsNobody[2], kAsNobody[3], "/bin/test", "-r", "svs.cfg"}, dir.path());
     if (reach.status != 0) GTEST_SKIP() << "nobody cannot reach " << dir.path();
-    expect_outcome(dir, row.output, row.outcome, true);
+    expect_outcome(dir, row.output, row.outcome, kAsNobody);
   }
 }
 
