@@ -146,6 +146,15 @@ std::size_t leftovers(const std::filesystem::path& root) {
   return count;
 }
 
+// Why velkin cannot run under strace here, if it cannot.
+const char* why_no_strace() {
+#ifdef VELKIN_SANITIZED
+  return "velkin is built with the sanitizers, whose leak check cannot run under ptrace";
+#else
+  return access("/usr/bin/strace", X_OK) != 0 ? "strace is not installed" : nullptr;
+#endif
+}
+
 const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
                                             "--clear-groups"};
 
@@ -687,7 +696,7 @@ TEST(Links, BackupIsNamedWhereTheLinksLead) {
 // would follow links, and fails at once on any other error. strace fails the
 // opening as such a change would, or opens a device in its stead.
 TEST(Links, LooksAgainWhenANameChangesBetweenTwoLooks) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const char* reason = why_no_strace()) GTEST_SKIP() << reason;
   struct Row {
     const char* name;
     const char* opened;  // the name whose opening fails, as the walk opens it in its folder
@@ -732,7 +741,7 @@ TEST(Links, LooksAgainWhenANameChangesBetweenTwoLooks) {
 // destination is then not the one looked at, and is not followed. strace
 // makes the read say so.
 TEST(Links, LinkThatGrewWhileReadIsNotFollowed) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (const char* reason = why_no_strace()) GTEST_SKIP() << reason;
   TempDir dir;
   dir.write("svs.cfg", "[Misc]\n");
   dir.write("a/real.conf", kEarlier);
