@@ -235,6 +235,7 @@ std::vector<std::string> parts_of(std::string_view path, bool& folder_only) {
     while (begin > 0 && !is_separator(path[begin - 1])) --begin;
     std::string_view part = path.substr(begin, end - begin);
     if (!part.empty() && part != ".") parts.emplace_back(part);
+    // The text's own end: a "." there is left out of `parts`.
     if (end == path.size()) folder_only = folder_only || part == "." || part == "..";
     end = begin > 0 ? begin - 1 : 0;
   }
@@ -385,7 +386,8 @@ LookUp look_up(const std::string& path, Target& target) {
       bool destination_folder_only = false;
       std::vector<std::string> more = parts_of(destination, destination_folder_only);
       if (parts.empty()) {
-        folder_only = destination_folder_only;
+        // A path that names a folder ("link/") still does after its link.
+        folder_only = folder_only || destination_folder_only;
         // A relative destination is relative to the link's own folder.
         at = is_separator(destination[0]) ? destination : directory_part(at) + destination;
       }
