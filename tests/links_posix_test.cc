@@ -431,7 +431,11 @@ TEST(PlantedLinks, FlippedLinkIsNeverRead) {
     ASSERT_EQ(pipe(flipping), 0);
     Child flipper([&shared, &flipping, &race] {
       close(flipping[0]);
-      if (setgid(kNobody) != 0 || setuid(kNobody) != 0 || chdir(shared.c_str()) != 0) _exit(1);
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+      if (chdir(shared.c_str()) != 0) {  // a private temporary folder above
+        [[maybe_unused]] ssize_t said = write(flipping[1], "c", 1);
+        _exit(1);
+      }
       [[maybe_unused]] ssize_t said = write(flipping[1], race.flip() ? "y" : "n", 1);
       close(flipping[1]);
       for (;;) race.flip();
@@ -441,6 +445,7 @@ TEST(PlantedLinks, FlippedLinkIsNeverRead) {
     char flipped = 0;
     EXPECT_EQ(read(flipping[0], &flipped, 1), 1);
     close(flipping[0]);
+    if (flipped == 'c') GTEST_SKIP() << "nobody cannot reach " << shared;
     ASSERT_EQ(flipped, 'y') << "the other user's process cannot flip " << race.output;
 
     const std::string refused = "cannot write " + race.output + ".\n";
