@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sys/lock.h"
+#include "sys/win32.h"
 
 namespace sys {
 
@@ -13,12 +14,8 @@ namespace {
 // "velkin-" and a hash of `path` made full and folded to upper case, as
 // Windows compares names; empty when the full path cannot be had.
 std::string mutex_name(const std::string& path) {
-  DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return "";
-  std::string full(size, '\0');
-  DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return "";
-  full.resize(length);
+  const std::string full = full_path(path);
+  if (full.empty()) return "";
   int wide_length =
       MultiByteToWideChar(CP_ACP, 0, full.data(), static_cast<int>(full.size()), nullptr, 0);
   if (wide_length <= 0) return "";

@@ -18,6 +18,7 @@
 #include "sys/interruptions.h"
 #include "sys/process.h"
 #include "sys/replace_steps.h"
+#include "sys/win32.h"
 
 // The MinGW runtime would expand * and ? in the arguments before main; velkin
 // does it itself, once the options are read, in the same order everywhere.
@@ -58,6 +59,16 @@ bool failed() {
 }  // namespace
 
 // Files and paths.
+
+std::string full_path(const std::string& path) {
+  DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return "";
+  std::string full(size, '\0');
+  DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return "";
+  full.resize(length);
+  return full;
+}
 
 const char kPathSeparator = '\\';
 const bool kNamesIgnoreCase = true;
@@ -264,19 +275,6 @@ bool to_ansi(const std::wstring& wide, std::string& text) {
   WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
                       nullptr, nullptr);
   return to_wide(text) == wide;
-}
-
-// `path` made full as Windows reads it: relative to the current folder (or to
-// a drive's own current folder, "C:name"), its last name without the dots and
-// spaces Windows drops at its end. Empty when Windows cannot make it.
-std::string full_path(const std::string& path) {
-  DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return "";
-  std::string full(size, '\0');
-  DWORD length = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
-  if (length == 0 || length >= size) return "";
-  full.resize(length);
-  return full;
 }
 
 // The name Windows gives the file `path` names: the folder as given and the
