@@ -16,16 +16,11 @@
 #include <vector>
 
 #include "tests/expected_conf.h"
+#include "tests/run_output.h"
 #include "tests/run_program.h"
 #include "tests/temp_dir.h"
 
 namespace {
-
-const std::string kBanner = "velkin v" VELKIN_VERSION
-                            "\n"
-                            "legacy server configuration to arena.conf converter\n"
-                            "by the velkin developers, free to use and share\n";
-const std::string kMissing = "<no arena.conf>";
 
 // What a map-name operand that looks like a configuration draws on stderr.
 std::string second_config_warning(const std::string& operand) {
@@ -59,14 +54,6 @@ constexpr unsigned long kDirectoryNotSupported = 336;
 
 // What a run adds on standard error when missing.cfg is not there.
 std::string missing_reason() { return reason_line("missing.cfg", ENOENT, ERROR_FILE_NOT_FOUND); }
-
-std::string fold_crlf(const std::string& text) {
-  std::string folded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) folded += text[i];
-  }
-  return folded;
-}
 
 // Runs the built velkin; under valgrind when VELKIN_VALGRIND is set, so that
 // the same cases check for memory errors and leaks.

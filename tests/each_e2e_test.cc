@@ -9,24 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/run_output.h"
 #include "tests/run_program.h"
 #include "tests/temp_dir.h"
 
 namespace {
-
-const std::string kBanner = "velkin v" VELKIN_VERSION
-                            "\n"
-                            "legacy server configuration to arena.conf converter\n"
-                            "by the velkin developers, free to use and share\n";
-const std::string kMissing = "<no arena.conf>";
-
-std::string fold_crlf(const std::string& text) {
-  std::string folded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) folded += text[i];
-  }
-  return folded;
-}
 
 ProgramResult velkin(const std::vector<std::string>& arguments,
                      const std::filesystem::path& directory) {

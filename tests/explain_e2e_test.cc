@@ -10,30 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/run_output.h"
 #include "tests/run_program.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
-const std::string kBanner = "velkin v" VELKIN_VERSION
-                            "\n"
-                            "legacy server configuration to arena.conf converter\n"
-                            "by the velkin developers, free to use and share\n";
-const std::string kMissing = "<no arena.conf>";
-
 std::string crlf(const std::string& text) {
   std::string converted;
   for (char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return converted;
-}
-
-// Standard output comes with CR LF on Windows.
-std::string fold_crlf(const std::string& text) {
-  std::string folded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) folded += text[i];
-  }
-  return folded;
 }
 
 std::string fixture(const std::string& name) {
