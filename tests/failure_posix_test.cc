@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/run_program.h"
+#include "tests/strace.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -37,16 +38,6 @@ std::size_t leftovers(const std::filesystem::path& directory) {
     count += entry.path().filename().string().rfind(".velkin-", 0) == 0;
   }
   return count;
-}
-
-// Why strace cannot fail or signal the calls of a run here, if it cannot.
-// The sanitizers' runtime makes calls of its own, which moves every count.
-const char* why_no_injection() {
-#ifdef VELKIN_SANITIZED
-  return "velkin is built with the sanitizers";
-#else
-  return access("/usr/bin/strace", X_OK) != 0 ? "strace is not installed" : nullptr;
-#endif
 }
 
 // strace's when= for the `nth` call of `name` whose traced line (strace -y:
@@ -105,7 +96,7 @@ TEST(Failures, WriteRefusedByFileSizeLimit) {
 // arena.conf it would be compared with, is said as such and writes nothing.
 // (The loader's own read comes first.)
 TEST(Failures, ReadErrorsAreSaid) {
-  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
+  if (const char* reason = why_no_strace()) GTEST_SKIP() << reason;
   auto lay_out = [](const TempDir& dir) {
     dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
     dir.write("arena.conf", kEarlier);
@@ -399,7 +390,7 @@ TEST(Failures, BackupNameThatCannotFit) {
     dir.write("svs.cfg", "[Misc]\n");
     dir.write(name, kEarlier);
     const std::string trace = (scratch.path() / "trace").string();
-    const bool traced = why_no_injection() == nullptr;
+    const bool traced = why_no_strace() == nullptr;
     ProgramResult result =
         traced ? run_program("/usr/bin/strace",
                              {"-f", "-qq", "-e", "trace=openat", "-o", trace, VELKIN_PROGRAM,
@@ -523,7 +514,7 @@ TEST(ArenaConfFile, HardLinkBecomesAFileOfItsOwn) {
 // shares) refuse them in these ways. The backup is then a copy, and a mode
 // that cannot be set is no failure; any other refusal fails the run.
 TEST(ArenaConfFile, FileSystemsWithoutLinksOrModes) {
-  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
+  if (const char* reason = why_no_strace()) GTEST_SKIP() << reason;
   const std::string earlier_backup = "; the backup before\n";
   auto lay_out = [&earlier_backup](const TempDir& dir) {
     dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
@@ -793,7 +784,7 @@ const std::string kLockUnavailable =
 // once, on stderr, and the run goes on, as it does after EINTR (tried again)
 // and after a wait for the holder of a lock taken.
 TEST(OutputLock, WhatTheSystemSays) {
-  if (const char* why = why_no_injection()) GTEST_SKIP() << why;
+  if (const char* why = why_no_strace()) GTEST_SKIP() << why;
   auto lay_out = [](const TempDir& dir) {
     dir.write("svs.cfg", "[Flag]\nMaxFlags=2\n");
     dir.write("arena.conf", kEarlier);
@@ -933,7 +924,7 @@ TEST(Limits, MemoryRunsOut) {
 // then both names go. (SIGPIPE and SIGXFSZ stay ignored; signals 32 and 33
 // belong to the C library's threads.)
 TEST(Signals, EachEndingSignalRemovesWhatTheRunMade) {
-  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
+  if (const char* reason = why_no_strace()) GTEST_SKIP() << reason;
   std::vector<std::pair<std::string, int>> signals = {
       {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},       {"SIGQUIT", SIGQUIT},
       {"SIGILL", SIGILL},       {"SIGTRAP", SIGTRAP},     {"SIGABRT", SIGABRT},
@@ -972,7 +963,7 @@ TEST(Signals, EachEndingSignalRemovesWhatTheRunMade) {
 // takes away what the run made; once the renames have begun they finish
 // first, and the new arena.conf stays.
 TEST(Signals, AtEachStep) {
-  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
+  if (const char* reason = why_no_strace()) GTEST_SKIP() << reason;
   auto lay_out = [](const TempDir& dir) {
     dir.write("svs.cfg", "");
     dir.write("arena.conf", kEarlier);
@@ -1013,7 +1004,7 @@ TEST(Signals, AtEachStep) {
 // A signal ignored from the start (nohup, a shell's trap '') stays ignored:
 // the run goes on and converts.
 TEST(Signals, IgnoredFromTheStartStayIgnored) {
-  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
+  if (const char* reason = why_no_strace()) GTEST_SKIP() << reason;
   TempDir dir;
   dir.write("svs.cfg", "");
   dir.write("arena.conf", kEarlier);
@@ -1033,7 +1024,7 @@ TEST(Signals, IgnoredFromTheStartStayIgnored) {
 // terminal resized, a continue) is not watched: sent at the same steps, it
 // changes nothing, and the run converts.
 TEST(Signals, OnesIgnoredByDefaultLeaveTheRunGoing) {
-  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
+  if (const char* reason = why_no_strace()) GTEST_SKIP() << reason;
   for (const char* name : {"SIGCHLD", "SIGURG", "SIGWINCH", "SIGCONT"}) {
     for (const char* call : {"fsync:when=1:", "linkat:"}) {
       std::string injection = std::string("inject=") + call + "signal=" + name;
@@ -1058,7 +1049,7 @@ TEST(Signals, OnesIgnoredByDefaultLeaveTheRunGoing) {
 // the run converts; any other failure to catch one refuses the write
 // (FaultInjection.EveryCallFails).
 TEST(Signals, OneThatCannotBeCaughtIsPassedOver) {
-  if (const char* reason = why_no_injection()) GTEST_SKIP() << reason;
+  if (const char* reason = why_no_strace()) GTEST_SKIP() << reason;
   auto lay_out = [](const TempDir& dir) {
     dir.write("svs.cfg", "");
     dir.write("arena.conf", kEarlier);

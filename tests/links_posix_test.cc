@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/run_program.h"
+#include "tests/strace.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -144,15 +145,6 @@ std::size_t leftovers(const std::filesystem::path& root) {
     count += entry.path().filename().string().rfind(".velkin-", 0) == 0;
   }
   return count;
-}
-
-// Why velkin cannot run under strace here, if it cannot.
-const char* why_no_strace() {
-#ifdef VELKIN_SANITIZED
-  return "velkin is built with the sanitizers, whose leak check cannot run under ptrace";
-#else
-  return access("/usr/bin/strace", X_OK) != 0 ? "strace is not installed" : nullptr;
-#endif
 }
 
 const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
